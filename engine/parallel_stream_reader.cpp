@@ -76,7 +76,7 @@ ParallelStreamReader::Take ParallelStreamReader::TakeStream(ReadWindow& window,
             return head->state == State::Stream || head->state == State::NotAStream;
         });
     }
-    Release(head, false);
+    pieces_.pop_front();
     Schedule(window);  // the workers go on while the caller delivers this stream
     if (head->decodeInTurn || head->state != State::Stream) {
         return Take::InTurn;
@@ -182,16 +182,11 @@ bool ParallelStreamReader::HasRoom() {
 }
 
 void ParallelStreamReader::DropFront() {
-    Release(pieces_.front(), true);
-}
-
-void ParallelStreamReader::Release(const std::shared_ptr<Piece>& piece, bool drop) {
+    const std::shared_ptr<Piece> piece = pieces_.front();
     pieces_.pop_front();
-    if (drop) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        piece->dropped = true;
-        std::erase(waiting_, piece);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    piece->dropped = true;
+    std::erase(waiting_, piece);
 }
 
 void ParallelStreamReader::WorkerLoop() {

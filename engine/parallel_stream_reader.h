@@ -80,9 +80,8 @@ private:
     bool NextCandidate(ReadWindow& window, std::size_t pieceStart, std::size_t& found);
     // Whether the queue may take another piece.
     bool HasRoom();
+    // Takes the front piece off the queue, and off a worker's hands.
     void DropFront();
-    // Takes the front piece off the queue; a dropped one is of no more use.
-    void Release(const std::shared_ptr<Piece>& piece, bool drop);
     void WorkerLoop();
     // Decodes into the worker's `room`, then copies the output into the piece.
     State DecodePiece(Piece& piece, StreamDecoder& decoder, std::vector<char>& room);

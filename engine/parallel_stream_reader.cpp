@@ -8,9 +8,12 @@ namespace {
 // A worker decodes into at most this much output per call, so that a piece
 // dropped or a reader closed stops it soon.
 constexpr std::size_t kOutputStep = 1 << 20;
-// A piece's output starts with room for the output of a stream Brevel or
-// pbzip2 writes, and grows when it needs more.
+// A worker's room for a piece's output starts with that of a stream Brevel or
+// pbzip2 writes, and grows when a piece needs more.
 constexpr std::size_t kFirstOutput = 1 << 20;
+// Small streams are held by the bytes they take, up to this many pieces.
+constexpr std::size_t kMostPieces = 64;
+constexpr std::size_t kBudgetPerPiece = 2 << 20;
 
 }  // namespace
 
@@ -18,7 +21,8 @@ ParallelStreamReader::ParallelStreamReader(const StreamBoundaries& boundaries,
                                            MakeDecoder makeDecoder, int workers)
     : boundaries_(boundaries),
       makeDecoder_(makeDecoder),
-      maxPieces_(static_cast<std::size_t>(std::max(workers, 1)) + 1) {
+      fewestPieces_(static_cast<std::size_t>(std::max(workers, 1)) + 1),
+      budget_(fewestPieces_ * kBudgetPerPiece) {
     for (int i = 0; i < std::max(workers, 1); ++i) {
         workers_.emplace_back([this] { WorkerLoop(); });
     }
@@ -84,7 +88,7 @@ ParallelStreamReader::Take ParallelStreamReader::TakeStream(ReadWindow& window,
 
 void ParallelStreamReader::Schedule(ReadWindow& window) {
     const std::size_t length = boundaries_.signatureLength;
-    while (!scheduleEnded_ && pieces_.size() < maxPieces_) {
+    while (!scheduleEnded_ && HasRoom()) {
         const auto start = static_cast<std::size_t>(next_ - window.Offset());
         bool read = true;
         while (read && window.Size() < start + length && !window.Ended()) {
@@ -112,6 +116,7 @@ void ParallelStreamReader::Schedule(ReadWindow& window) {
             }
         }
         piece->input.assign(window.Data() + start, window.Data() + end);
+        piece->inputSize = end - start;
         next_ += static_cast<std::int64_t>(end - start);
         pieces_.push_back(piece);
         {
@@ -157,16 +162,36 @@ bool ParallelStreamReader::NextCandidate(ReadWindow& window, std::size_t pieceSt
     }
 }
 
+bool ParallelStreamReader::HasRoom() {
+    if (pieces_.size() < fewestPieces_) {
+        return true;
+    }
+    if (pieces_.size() >= kMostPieces) {
+        return false;
+    }
+    // A piece not decoded yet is counted as giving as much output as the
+    // largest so far (a stream of zeros is small in and large out).
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t likely = largestOutput_ > 0 ? largestOutput_ : kFirstOutput;
+    std::size_t held = 0;
+    for (const auto& piece : pieces_) {
+        const bool decoded = piece->state == State::Stream || piece->state == State::NotAStream;
+        held += piece->inputSize + (decoded ? piece->output.size() : likely);
+    }
+    return held < budget_;
+}
+
 void ParallelStreamReader::DropFront() {
     const std::shared_ptr<Piece> piece = pieces_.front();
     pieces_.pop_front();
-    piece->dropped = true;
     std::lock_guard<std::mutex> lock(mutex_);
+    piece->dropped = true;
     std::erase(waiting_, piece);
 }
 
 void ParallelStreamReader::WorkerLoop() {
     const std::unique_ptr<StreamDecoder> decoder = makeDecoder_(1);
+    std::vector<char> room(std::min(kFirstOutput, boundaries_.maxOutput));
     for (;;) {
         std::shared_ptr<Piece> piece;
         {
@@ -179,48 +204,47 @@ void ParallelStreamReader::WorkerLoop() {
             waiting_.pop_front();
             piece->state = State::Decoding;
         }
-        const State result = DecodePiece(*piece, *decoder);
+        const State result = DecodePiece(*piece, *decoder, room);
         piece->input = {};
         {
             std::lock_guard<std::mutex> lock(mutex_);
             piece->state = result;
+            largestOutput_ = std::max(largestOutput_, piece->output.size());
         }
         changed_.notify_all();
     }
 }
 
-ParallelStreamReader::State ParallelStreamReader::DecodePiece(Piece& piece,
-                                                              StreamDecoder& decoder) {
+ParallelStreamReader::State ParallelStreamReader::DecodePiece(Piece& piece, StreamDecoder& decoder,
+                                                              std::vector<char>& room) {
     if (!decoder.Begin()) {
         return State::NotAStream;
     }
     const char* in = piece.input.data();
     std::size_t inLength = piece.input.size();
-    std::vector<char>& output = piece.output;
-    output.resize(std::min(kFirstOutput, boundaries_.maxOutput));
     std::size_t produced = 0;
     for (;;) {
         if (piece.dropped) {
             return State::NotAStream;
         }
-        if (produced == output.size()) {
+        if (produced == room.size()) {
             if (produced >= boundaries_.maxOutput) {
                 return State::NotAStream;  // too much output for a piece: decoded in turn
             }
-            output.resize(std::min(2 * produced, boundaries_.maxOutput));
+            room.resize(std::min(2 * produced, boundaries_.maxOutput));
         }
-        char* out = output.data() + produced;
-        std::size_t room = std::min(output.size() - produced, kOutputStep);
-        const std::size_t roomBefore = room;
+        char* out = room.data() + produced;
+        std::size_t left = std::min(room.size() - produced, kOutputStep);
+        const std::size_t leftBefore = left;
         const std::size_t inBefore = inLength;
-        const CodecStep step = decoder.Decode(in, inLength, out, room);
-        produced += roomBefore - room;
+        const CodecStep step = decoder.Decode(in, inLength, out, left);
+        produced += leftBefore - left;
         if (step == CodecStep::StreamEnd) {
-            output.resize(produced);
+            piece.output.assign(room.data(), room.data() + produced);
             piece.streamLength = piece.input.size() - inLength;
             return State::Stream;
         }
-        if (step == CodecStep::Bad || (inLength == inBefore && room == roomBefore)) {
+        if (step == CodecStep::Bad || (inLength == inBefore && left == leftBefore)) {
             return State::NotAStream;  // damaged, or a stream that goes on past the piece
         }
     }

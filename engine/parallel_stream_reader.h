@@ -27,10 +27,12 @@
 // maxPiece, more output than maxOutput) makes the reader decode that stream
 // itself, in turn, and the pieces it passes over are dropped.
 //
-// Memory stays bounded: at most workers + 1 pieces are held (read, being
-// decoded or decoded), each with at most maxPiece bytes in and maxOutput out,
-// besides the one stream the reader is delivering; the window reads ahead only
-// as far as those pieces reach.
+// Memory stays bounded: pieces are read ahead (and held, being decoded or
+// decoded) up to workers + 1 of them, or more small ones while their bytes in
+// and out come to less than 2 MiB per worker + 1; each has at most maxPiece
+// bytes in and maxOutput out. Besides, each worker has room for one piece's
+// output, and the reader delivers one stream. The window reads ahead only as
+// far as the pieces reach.
 class ParallelStreamReader {
 public:
     using MakeDecoder = std::unique_ptr<StreamDecoder> (*)(int workers);
@@ -59,6 +61,7 @@ private:
     enum class State { Waiting, Decoding, Stream, NotAStream };
     struct Piece {
         std::int64_t start = 0;
+        std::size_t inputSize = 0;
         bool decodeInTurn = false;  // no end found within maxPiece: never handed to a worker
         std::vector<char> input;
         // Written by the worker until `state` says it is done, then by the reader.
@@ -75,23 +78,29 @@ private:
     // maxPiece of `pieceStart`: npos when there is none there. Reads ahead as
     // needed; false when a read failed.
     bool NextCandidate(ReadWindow& window, std::size_t pieceStart, std::size_t& found);
+    // Whether the queue may take another piece.
+    bool HasRoom();
+    // Takes the front piece off the queue, and off a worker's hands.
     void DropFront();
     void WorkerLoop();
-    State DecodePiece(Piece& piece, StreamDecoder& decoder);
+    // Decodes into the worker's `room`, then copies the output into the piece.
+    State DecodePiece(Piece& piece, StreamDecoder& decoder, std::vector<char>& room);
 
     const StreamBoundaries& boundaries_;
     MakeDecoder makeDecoder_;
-    const std::size_t maxPieces_;
+    const std::size_t fewestPieces_;  // held whatever their size
+    const std::size_t budget_;        // bytes in and out that more pieces may hold
 
     // The reader's side: the queue in file order, and where the next piece starts.
     std::deque<std::shared_ptr<Piece>> pieces_;
     std::int64_t next_ = 0;
-    bool scheduleEnded_ =
-        false;  // the last piece reaches the end of the file, or is decoded in turn
+    // The last piece reaches the end of the file, or is decoded in turn.
+    bool scheduleEnded_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Piece>> waiting_;  // for a worker, in file order
     bool stopping_ = false;
+    std::size_t largestOutput_ = 0;  // of the pieces decoded so far
     std::vector<std::thread> workers_;
 };

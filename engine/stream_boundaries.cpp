@@ -15,9 +15,10 @@ bool IsBzip2Start(const char* at) {
            (std::memcmp(at + 4, kBlockMagic, 6) == 0 || std::memcmp(at + 4, kEndMagic, 6) == 0);
 }
 
-// A stream holds up to level * 100,000 bytes per block: one block of
-// incompressible data comes to about 910,000 bytes at level 9, so two such
-// blocks fit in a piece, and their output in maxOutput.
+// A stream of Brevel's or pbzip2's holds level * 100,000 bytes (a block, or a
+// block and a little): incompressible, about 910,000 bytes at level 9. A piece
+// takes two such streams' worth, and maxOutput four; blocks of long runs give
+// far more (runs are coded before a block is filled) and are decoded in turn.
 constexpr StreamBoundaries kBzip2Boundaries{"BZh", kBzip2SignatureLength, IsBzip2Start, 2 << 20,
                                             4 << 20};
 

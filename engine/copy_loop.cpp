@@ -47,14 +47,17 @@ void NoteZeroFilled(CCloneTask& task, std::int64_t position, std::int64_t length
 
 // After an Ignore: reads the block at `position` again in pieces, so that
 // only what still cannot be read becomes zeros (the buffer may hold an
-// earlier block's bytes). False on a cancel.
-bool RescueBlock(CCloneTask& task, std::int64_t position, char* buffer, std::int32_t length) {
+// earlier block's bytes). The whole pieces of the first `have` bytes, read
+// before the failure, are kept: reading past the cache starts at a piece.
+// False on a cancel.
+bool RescueBlock(CCloneTask& task, std::int64_t position, char* buffer, std::int32_t length,
+                 std::int32_t have) {
     std::int32_t sector = 0;
     const std::int32_t pieceSize =
         QueryLogicalBlockSize(task.sourceDisk.Handle(), sector) && sector > kRescuePieceSize
             ? sector
             : kRescuePieceSize;
-    std::int32_t done = 0;
+    std::int32_t done = have / pieceSize * pieceSize;
     while (done < length) {
         if (task.cancelRequested) {
             return false;
@@ -75,11 +78,14 @@ bool RescueBlock(CCloneTask& task, std::int64_t position, char* buffer, std::int
     return true;
 }
 
-// A disk read failed: once the blocks before it are on the target (so that
-// the copy's position is where the read failed), raise the question and wait
-// for the window's answer.
+// A disk read of the block at `position` failed after `have` bytes: once the
+// blocks before it are on the target, raise the question and wait for the
+// window's answer. Ignore keeps the block whole and in its place; Abort
+// delivers the bytes before the failure.
 ReadResult AwaitReadErrorAnswer(CCloneTask& task, BlockRing& ring, std::int64_t position,
-                                char* buffer, std::int32_t length, std::int32_t& got) {
+                                char* buffer, std::int32_t length, std::int32_t have,
+                                std::int32_t& got) {
+    got = 0;
     if (!ring.Settle()) {
         return ReadResult::Aborted;  // the writer stopped: its failure is the ending
     }
@@ -99,19 +105,42 @@ ReadResult AwaitReadErrorAnswer(CCloneTask& task, BlockRing& ring, std::int64_t 
             return ReadResult::RestartPass;
         }
         if (answer == ReadErrorAnswer::Ignore) {
-            if (!RescueBlock(task, position, buffer, length)) {
+            if (!RescueBlock(task, position, buffer, length, have)) {
                 return ReadResult::Cancelled;
             }
             got = length;
             return ReadResult::Data;
         }
+        got = have;
         return ReadResult::Aborted;
     }
 }
 
+// Reads `length` bytes of the disk at `position`, or as many as there are
+// before the disk ends. False when a read failed; `got` holds what came
+// before the failure.
+bool ReadDiskBlock(DiskHandle disk, std::int64_t position, char* buffer, std::int32_t length,
+                   std::int32_t& got) {
+    got = 0;
+    while (got < length) {
+        // A short read ends at a failing sector or at the disk's end: the
+        // read after it tells which.
+        std::int32_t n = 0;
+        if (!ReadDiskAt(disk, position + got, buffer + got, length - got, n)) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    return true;
+}
+
 // Reads the block at `position` into buffer: a whole block unless the data
-// ends. What a read delivers is all that counts: bytes past `got` are left
-// as they were.
+// ends, so that every block but the last starts at a multiple of the block
+// size. What a read delivers is all that counts: bytes past `got` are left as
+// they were. Aborted may come with the bytes before the failure.
 ReadResult ReadSource(CCloneTask& task, BlockRing& ring, std::int64_t position, char* buffer,
                       std::int32_t& got) {
     const std::int64_t left = CopyLimit(task) - position;
@@ -124,11 +153,12 @@ ReadResult ReadSource(CCloneTask& task, BlockRing& ring, std::int64_t position, 
             if (length <= 0) {
                 return ReadResult::Data;
             }
-            if (ReadDiskAt(task.sourceDisk.Handle(), position, buffer, length, got)) {
+            std::int32_t have = 0;
+            if (ReadDiskBlock(task.sourceDisk.Handle(), position, buffer, length, have)) {
+                got = have;
                 return ReadResult::Data;
             }
-            got = 0;
-            return AwaitReadErrorAnswer(task, ring, position, buffer, length, got);
+            return AwaitReadErrorAnswer(task, ring, position, buffer, length, have, got);
         }
         case EndpointKind::ImageFile: {
             if (wanted <= 0) {
@@ -275,12 +305,14 @@ private:
                 End(CopyEnding::Cancelled, -1);
                 return;
             }
-            if (got == 0) {
+            if (got > 0) {
+                ring_->Publish(readPosition_, got);
+                readPosition_ += got;
+            }
+            if (got == 0 || result == ReadResult::Aborted) {
                 EndOfData(result);
                 return;
             }
-            ring_->Publish(readPosition_, got);
-            readPosition_ += got;
         }
     }
 

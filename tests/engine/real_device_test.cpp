@@ -165,6 +165,15 @@ protected:
 
     void TearDown() override { disk_.reset(); }
 
+    // The disk's data as a copy that ignored the read error holds it: only
+    // the stretch (or the part of it before the end of the disk) is lost.
+    Bytes Rescued() const {
+        const std::int64_t length = std::min<std::int64_t>(4096, kSize - GetParam());
+        Bytes expected = data_;
+        std::fill_n(expected.begin() + GetParam(), length, 0);
+        return expected;
+    }
+
     RunResult Save(AnswerFunction answer) {
         return RunJob(MakeJob(DiskEndpoint(disk_->DiskPath()),
                               ImageEndpoint(image_, CompressionMethod::None)),
@@ -183,15 +192,27 @@ TEST_P(UnreadableStretch, IgnoreZerosOnlyTheUnreadableStretch) {
     EXPECT_EQ(run.task->ending, CopyEnding::Completed);
     EXPECT_EQ(run.questions, 1);
     EXPECT_EQ(run.task->position, kSize);
-    // The block is read again page by page: only the stretch (or the part of
-    // it before the end of the disk) is lost.
-    const std::int64_t length = std::min<std::int64_t>(4096, kSize - GetParam());
-    Bytes expected = data_;
-    std::fill_n(expected.begin() + GetParam(), length, 0);
-    EXPECT_EQ(DescribeDifference(ReadFile(image_), expected), "");
-    EXPECT_EQ(run.task->zeroFilledBytes, length);
+    // The block is read again page by page.
+    EXPECT_EQ(DescribeDifference(ReadFile(image_), Rescued()), "");
+    EXPECT_EQ(run.task->zeroFilledBytes, std::min<std::int64_t>(4096, kSize - GetParam()));
     EXPECT_EQ(run.task->firstZeroFilledPosition, GetParam());
     ASSERT_EQ(run.task->zeroFilledRuns.size(), 1u);
+}
+
+// Onto a disk, verified: the block with the stretch keeps its place, so the
+// disk reads back as what was copied, and its first block is written last.
+TEST_P(UnreadableStretch, IgnoredOntoADiskEveryBlockKeepsItsPlace) {
+    const auto targetFile = dir_ / "target.img";
+    WriteFile(targetFile, Bytes(static_cast<std::size_t>(kSize), 0xA5));
+    LoopDevice target(targetFile);
+    SKIP_UNLESS_READY(target);
+    CloneJob job = MakeJob(DiskEndpoint(disk_->DiskPath()), DiskEndpoint(target.DiskPath()));
+    job.verify = true;
+    RunResult run = RunJob(job, [](int) { return ReadErrorAnswer::Ignore; });
+    ASSERT_EQ(run.startMessage, L"");
+    EXPECT_EQ(run.task->ending, CopyEnding::Completed);
+    EXPECT_EQ(run.task->verification, Verification::Passed);
+    EXPECT_EQ(DescribeDifference(ReadFile(targetFile), Rescued()), "");
 }
 
 TEST_P(UnreadableStretch, AbortStopsAtTheUnreadableBlock) {
@@ -216,6 +237,8 @@ TEST_P(UnreadableStretch, RetryReadsTheStretchAgainAndItStaysUnreadable) {
 
 std::string StretchName(const ::testing::TestParamInfo<std::int64_t>& info) {
     switch (info.param) {
+        case 256 * 1024:
+            return "InTheFirstBlock";
         case 2 * kMiB:
             return "AtABlockStart";
         case 3 * kMiB + 256 * 1024:
@@ -228,6 +251,7 @@ std::string StretchName(const ::testing::TestParamInfo<std::int64_t>& info) {
 // Inside a block, the read of that block returns the bytes before the
 // stretch and the next read, starting at the stretch, fails.
 INSTANTIATE_TEST_SUITE_P(Engine, UnreadableStretch,
-                         ::testing::Values(2 * kMiB, 3 * kMiB + 256 * 1024, 5 * kMiB), StretchName);
+                         ::testing::Values(256 * 1024, 2 * kMiB, 3 * kMiB + 256 * 1024, 5 * kMiB),
+                         StretchName);
 
 }  // namespace

@@ -53,8 +53,9 @@ public:
     std::int64_t BytesRead() const { return read_; }
 
     // Flushes what was written to the device (for files and block devices;
-    // pipes and character devices keep no cache), then closes. False when
-    // the flush or the close failed. Nothing when the file is not open.
+    // pipes and character devices keep no cache) and drops a file's pages
+    // from the cache, so that it is read back from the device; then closes.
+    // False when the flush or the close failed. Nothing when it is not open.
     bool Close();
 
 private:
@@ -66,10 +67,6 @@ private:
     std::unique_ptr<Sha256> hash_;
     std::optional<Sha256Digest> digest_;
 };
-
-// Drops the page cache's copy of a file that has been flushed, so that the
-// next read comes from its device. False when the system refused.
-bool DropCachedPages(const std::wstring& path);
 
 // Writes NAME.sha256 beside the image NAME, in the format sha256sum reads:
 // "HEX  NAME". Made as a new temporary file (never through a link, never one

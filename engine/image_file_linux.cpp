@@ -24,6 +24,21 @@ int OpenRetrying(const std::wstring& path, int flags) {
     return fd;
 }
 
+// Empties a target just opened for writing; the error that refuses it, or 0.
+int PrepareForWriting(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) {
+        return EINVAL;
+    }
+    if (fcntl(fd, F_SETFL, 0) != 0 || (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+        return errno;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string ReadRegularFileHead(const std::wstring& path, std::size_t count) {
@@ -60,7 +75,18 @@ bool ImageFile::OpenForReading(const std::wstring& path) {
 
 bool ImageFile::CreateForWriting(const std::wstring& path) {
     Close();
-    fd_ = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
+    // Opened without waiting and emptied only once it is known to be a
+    // file: a disk or a pipe put at the path after it was checked is
+    // refused, unwritten. (A character device such as /dev/null is the
+    // caller's to refuse or to take as a sink.)
+    fd_ = OpenRetrying(path, O_WRONLY | O_CREAT | O_NONBLOCK);
+    if (fd_ >= 0) {
+        if (const int error = PrepareForWriting(fd_); error != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = error;
+        }
+    }
     writing_ = true;
     written_ = 0;
     copied_ = 0;
@@ -145,22 +171,17 @@ bool ImageFile::Close() {
         fstat(fd_, &status) != 0 || S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
     if (writing_ && cached) {
         flushed = fsync(fd_) == 0;
+        // The written pages are clean now and dropped, so that reading the
+        // file back (Verify) reads the medium, and a large image does not
+        // push everything else out of memory.
+        if (flushed && S_ISREG(status.st_mode)) {
+            posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+        }
     }
     // A close that is interrupted has still released the descriptor.
     const bool closed = ::close(fd_) == 0 || errno == EINTR;
     fd_ = -1;
     return flushed && closed;
-}
-
-bool DropCachedPages(const std::wstring& path) {
-    const int fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) {
-        return false;
-    }
-    // Pages of a flushed file are clean, and clean pages are dropped.
-    const bool dropped = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    ::close(fd);
-    return dropped;
 }
 
 namespace {

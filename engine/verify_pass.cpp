@@ -103,7 +103,6 @@ Verification VerifyDiskRange(CCloneTask& task, std::int64_t from, std::int64_t t
 
 Verification VerifyImage(CCloneTask& task, std::int64_t& failedAt) {
     const Endpoint& target = task.job.target;
-    DropCachedPages(target.path);
     ImageReader reader;
     reader.SetWorkers(task.job.threads);
     if (!reader.Open(target.path, target.method, target.compressed)) {

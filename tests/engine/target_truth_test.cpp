@@ -1,8 +1,11 @@
 // What the engine says about the target is what the target holds: failure
-// positions against real refusing files (/dev/full, a size limit), and the
-// flush of a file its writer may not read.
+// positions against real refusing files (/dev/full, a size limit), the
+// flush of a file its writer may not read, and a target that is no longer a
+// file when the copy starts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "loop_device.h"
 #include "task_runner.h"
 #include "test_files.h"
 
@@ -142,6 +146,67 @@ TEST_F(TargetTruth, ATargetItsWriterMayNotReadIsFlushedAndComplete) {
     });
     EXPECT_EQ(seen, std::vector<std::int64_t>{static_cast<std::int64_t>(CopyEnding::Completed)});
     EXPECT_EQ(Shell("gzip -dc " + Quoted(target) + " | cmp -s - " + Quoted(dir_ / "in.dsk")), 0);
+}
+
+// With no thread to be had, a job ends with a message: never the program.
+TEST_F(TargetTruth, NoThreadToBeHadEndsTheJobNotTheProgram) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    const uid_t nobody = 65534;
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
+    const struct {
+        const char* name;
+        CompressionMethod method;
+    } cases[] = {{"out.gz", CompressionMethod::Gzip},
+                 {"out.bz2", CompressionMethod::Bzip2},
+                 {"out.zlib", CompressionMethod::Zlib},
+                 {"out.xz", CompressionMethod::Xz},
+                 {"out.zst", CompressionMethod::Zstd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int64_t> seen = InChild([&] {
+            const rlimit none{0, 0};
+            if (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0 ||
+                setrlimit(RLIMIT_NPROC, &none) != 0) {
+                return std::vector<std::int64_t>{-1};
+            }
+            const std::wstring message = Copy(dir_ / c.name, c.method).startMessage;
+            return std::vector<std::int64_t>{message.empty() ? 0 : 1};
+        });
+        EXPECT_EQ(seen, std::vector<std::int64_t>{1});
+    }
+}
+
+// A pipe or a disk put where the image file was checked is refused before a
+// byte is written (and a pipe never holds the copy up).
+TEST_F(TargetTruth, ATargetThatIsNoLongerAFileIsRefusedUnwritten) {
+    const auto pipe = dir_ / "pipe.dsk";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const Bytes old(2 * kMiB, 0xA5);
+    WriteFile(dir_ / "disk.img", old);
+    LoopDevice disk(dir_ / "disk.img");
+    SKIP_UNLESS_READY(disk);
+    for (const bool reader : {false, true}) {
+        SCOPED_TRACE(reader ? "a pipe with a reader" : "a pipe");
+        const int fd = reader ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        EXPECT_EQ(Copy(pipe, CompressionMethod::None)
+                      .startMessage.rfind(L"Could not create target image", 0),
+                  0u);
+        if (fd >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(fd, &byte, 1), 0);  // nothing was written
+            ::close(fd);
+        }
+    }
+    EXPECT_EQ(Copy(disk.Node(), CompressionMethod::None)
+                  .startMessage.rfind(L"Could not create target image", 0),
+              0u);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir_ / "disk.img"), old), "");
+    // A longer file is emptied first, as ever.
+    WriteFile(dir_ / "old.dsk", Bytes(6 * kMiB, 1));
+    EXPECT_EQ(Copy(dir_ / "old.dsk", CompressionMethod::None).task->ending, CopyEnding::Completed);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir_ / "old.dsk"), data_), "");
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // written last. Real loop devices and the FUSE disk; they skip without root.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -106,6 +110,38 @@ TEST_F(Verify, AnImageThatReadsBackOtherwiseFailsWhereItFirstDiffers) {
                                         : CopyEnding::VerifyUnreadable);
         EXPECT_EQ(run.task->failurePosition, c.failedAt);
     }
+}
+
+// How many of a file's pages are in the page cache.
+std::size_t CachedPages(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const std::size_t size = std::filesystem::file_size(file);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    EXPECT_NE(map, MAP_FAILED);
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    EXPECT_EQ(mincore(map, size, resident.data()), 0);
+    munmap(map, size);
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+// Why an image reads back from its medium: its pages leave the cache once
+// they are flushed, so the verify pass (or anything after) reads the device.
+TEST_F(Verify, AWrittenImageLeavesThePageCache) {
+    struct statfs fs {};
+    ASSERT_EQ(statfs(dir_.Path().c_str(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC) {
+        GTEST_SKIP() << "on tmpfs the cache is the file";
+    }
+    RunResult run = RunJob(ImageJob(Wide(dir_ / "source.dsk"), CompressionMethod::None,
+                                    Wide(dir_ / "copy.dsk"), CompressionMethod::None));
+    ASSERT_TRUE(run.task);
+    ASSERT_EQ(run.task->ending, CopyEnding::Completed);
+    EXPECT_EQ(CachedPages(dir_ / "copy.dsk"), 0u);
+    EXPECT_GT(CachedPages(dir_ / "source.dsk"), 0u);  // what was only read stays
 }
 
 TEST_F(Verify, AChecksumFileIsNeverWrittenThroughALink) {

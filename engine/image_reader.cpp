@@ -23,6 +23,9 @@ bool ImageReader::Open(const std::wstring& path, CompressionMethod method, bool 
         if (boundaries && workers > 1) {
             parallel_ =
                 std::make_unique<ParallelStreamReader>(*boundaries, format->makeDecoder, workers);
+            if (!parallel_->Started()) {
+                parallel_.reset();  // decoded in turn
+            }
         }
     }
     if (format && !format->makeDecoder) {

@@ -1,5 +1,7 @@
 #include "engine/image_writer.h"
 
+#include <cerrno>
+
 #include "engine/image_formats.h"
 #include "engine/parallel_formats.h"
 
@@ -32,6 +34,12 @@ bool ImageWriter::Create(const std::wstring& path, CompressionMethod method, boo
                                                             data, static_cast<std::int64_t>(size));
                                                     })
                            : nullptr;
+    if (parallel_ && !parallel_->Started()) {
+        parallel_.reset();
+        file_.Close();
+        errno = EAGAIN;  // the system gave no thread
+        return false;
+    }
     const ImageFormat* format = compressed && !parallel_ ? FindFormat(method) : nullptr;
     encoder_ = format && format->Writable() ? format->makeEncoder(level, DefaultWorkers(workers_))
                                             : nullptr;

@@ -1,6 +1,8 @@
 #include "engine/parallel_compressor.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -21,8 +23,15 @@ ParallelCompressor::ParallelCompressor(Layout layout, int workers, Sink sink)
       maxHeld_(MostHeld(layout_.chunkSize, workers)),
       check_(layout_.initialCheck) {
     filling_.reserve(layout_.chunkSize);
-    for (int i = 0; i < std::max(workers, 1); ++i) {
-        workers_.emplace_back([this] { WorkerLoop(); });
+    // The workers the system gives: fewer are slower, none is a failure.
+    try {
+        for (int i = 0; i < std::max(workers, 1); ++i) {
+            workers_.emplace_back([this] { WorkerLoop(); });
+        }
+    } catch (const std::system_error&) {
+        if (workers_.empty()) {
+            failed_ = true;
+        }
     }
 }
 
@@ -66,7 +75,12 @@ void ParallelCompressor::WorkerLoop() {
         const Input input{job.data.data(), job.historySize, job.data.data() + job.historySize,
                           inputSize, job.last};
         Output out;
-        const bool ok = layout_.compress(input, out);
+        bool ok = false;
+        try {
+            ok = layout_.compress(input, out);
+        } catch (const std::bad_alloc&) {
+            ok = false;  // out of memory: the file cannot be completed
+        }
         job.data = Chunk();  // the input goes before the output waits its turn
         lock.lock();
         if (!ok) {
@@ -138,7 +152,21 @@ bool ParallelCompressor::Drain(std::unique_lock<std::mutex>& lock, bool all) {
     }
 }
 
+bool ParallelCompressor::Fail() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+    return false;
+}
+
 bool ParallelCompressor::Write(const char* data, std::size_t size) {
+    try {
+        return Take(data, size);
+    } catch (const std::bad_alloc&) {
+        return Fail();
+    }
+}
+
+bool ParallelCompressor::Take(const char* data, std::size_t size) {
     while (size > 0) {
         // A full chunk goes once more input comes: the one Finish submits
         // is the last.
@@ -156,8 +184,12 @@ bool ParallelCompressor::Write(const char* data, std::size_t size) {
 }
 
 bool ParallelCompressor::Finish() {
-    if (!submittedLast_ && !Submit(true)) {
-        return false;
+    try {
+        if (!submittedLast_ && !Submit(true)) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return Fail();
     }
     std::unique_lock<std::mutex> lock(mutex_);
     if (!Drain(lock, true)) {

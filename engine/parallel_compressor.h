@@ -68,7 +68,10 @@ public:
     ParallelCompressor(const ParallelCompressor&) = delete;
     ParallelCompressor& operator=(const ParallelCompressor&) = delete;
 
-    // False once compressing or the sink has failed; nothing more is taken.
+    // False when no worker could be started: nothing will be taken.
+    bool Started() const { return !workers_.empty(); }
+    // False once compressing or the sink has failed (or memory ran out);
+    // nothing more is taken.
     bool Write(const char* data, std::size_t size);
     // Compresses what is left (an empty stream still gives one chunk, so
     // that the file is a valid, empty stream), waits for every chunk, hands
@@ -90,9 +93,13 @@ private:
         bool last;
     };
 
+    // Write's work, which may run out of memory.
+    bool Take(const char* data, std::size_t size);
     // Hands the chunk being filled to the workers, once there is room;
     // false once anything failed.
     bool Submit(bool last);
+    // Marks the compressor failed (memory ran out); false.
+    bool Fail();
     void WorkerLoop();
     // Hands finished chunks to the sink in order; waits for them when `all`.
     bool Drain(std::unique_lock<std::mutex>& lock, bool all);

@@ -1,7 +1,9 @@
 #include "engine/parallel_stream_reader.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -23,8 +25,13 @@ ParallelStreamReader::ParallelStreamReader(const StreamBoundaries& boundaries,
       makeDecoder_(makeDecoder),
       fewestPieces_(static_cast<std::size_t>(std::max(workers, 1)) + 1),
       budget_(fewestPieces_ * kBudgetPerPiece) {
-    for (int i = 0; i < std::max(workers, 1); ++i) {
-        workers_.emplace_back([this] { WorkerLoop(); });
+    // The workers the system gives: fewer are slower; with none, the caller
+    // decodes in turn (see Started).
+    try {
+        for (int i = 0; i < std::max(workers, 1); ++i) {
+            workers_.emplace_back([this] { WorkerLoop(); });
+        }
+    } catch (const std::system_error&) {
     }
 }
 
@@ -204,7 +211,11 @@ void ParallelStreamReader::WorkerLoop() {
             waiting_.pop_front();
             piece->state = State::Decoding;
         }
-        const State result = DecodePiece(*piece, *decoder, room);
+        State result = State::NotAStream;  // out of memory: the reader decodes it in turn
+        try {
+            result = DecodePiece(*piece, *decoder, room);
+        } catch (const std::bad_alloc&) {
+        }
         piece->input = {};
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -40,6 +40,8 @@ public:
     ParallelStreamReader(const StreamBoundaries& boundaries, MakeDecoder makeDecoder, int workers);
     // Stops the workers (a piece being decoded is abandoned) and joins them.
     ~ParallelStreamReader();
+    // False when no worker could be started: it is of no use then.
+    bool Started() const { return !workers_.empty(); }
     ParallelStreamReader(const ParallelStreamReader&) = delete;
     ParallelStreamReader& operator=(const ParallelStreamReader&) = delete;
 

@@ -183,7 +183,7 @@ TEST(DiskHelperLauncher, NoAnswerIsNoHelperAndPkexecsRefusalIsNotAuthorised) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.launcher.back());
         const HandedOverDisk disk = HelperDiskOpener(row.launcher, BREVEL_DISK_HELPER_PATH)
-                                    .Open("/dev/null", DiskUse::Read);
+                                        .Open("/dev/null", DiskUse::Read);
         EXPECT_EQ(disk.refusal, row.refusal);
     }
 }

@@ -27,7 +27,7 @@
 #include <string>
 #include <thread>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 #include "engine/clone_task.h"
 #include "engine/image_formats.h"
 

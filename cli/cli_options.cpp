@@ -4,7 +4,7 @@
 #include <charconv>
 #include <map>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 #include "engine/image_formats.h"
 
 namespace {

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 
+#include "base/path_text.h"
+#include "base/version.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "cli/disk_table.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_window.h"
 #include "control/brevel_dialog.h"
-#include "disks/path_text.h"
 #include "engine/image_formats.h"
 #include "settings/qt_settings_port.h"
 

@@ -6,22 +6,15 @@
 
 #include <cerrno>
 
+#include "base/fd_io.h"
 #include "cli/interrupt.h"
 
 Console::Console(int in, int out, int err)
     : in_(in), out_(out), err_(err), inTerminal_(isatty(in) == 1), errTerminal_(isatty(err) == 1) {}
 
 void Console::Write(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;  // a closed or full output loses the text, not the copy
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // A closed or full output loses the text, not the copy.
+    WriteFully(fd, text.data(), text.size());
 }
 
 void Console::Out(std::string_view text) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 
 std::string DiskTable(const DiskList& disks) {
     using Row = std::array<std::string, 5>;

@@ -4,9 +4,9 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
+#include "base/path_text.h"
 #include "cli/interrupt.h"
 #include "control/site.h"
-#include "disks/path_text.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void TerminalWindow::SetControlText(int id, const std::wstring& text) {
 }
 
 std::wstring TerminalWindow::GetCaption() {
-    return std::wstring(L"Brevel Free " BREVEL_VERSION L" - ") + kSiteName;
+    return kMainWindowCaption;
 }
 
 void TerminalWindow::SetStatusText(const std::wstring& text) {

@@ -3,11 +3,11 @@
 #include <boost/format.hpp>
 #include <string_view>
 
+#include "base/path_text.h"
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
 #include "control/site.h"
 #include "control/text_format.h"
-#include "disks/path_text.h"
 #include "engine/disk_open_text.h"
 
 namespace fs = boost::filesystem;

@@ -4,11 +4,11 @@
 #include <boost/format.hpp>
 #include <cstring>
 
+#include "base/path_text.h"
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
 #include "control/job_texts.h"
 #include "control/text_format.h"
-#include "disks/path_text.h"
 
 namespace fs = boost::filesystem;
 

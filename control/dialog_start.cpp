@@ -4,12 +4,12 @@
 #include <boost/filesystem.hpp>
 #include <boost/format.hpp>
 
+#include "base/path_text.h"
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
 #include "control/job_texts.h"
 #include "control/text_format.h"
 #include "disks/disk_usage.h"
-#include "disks/path_text.h"
 #include "engine/disk_open_text.h"
 #include "engine/zip_image.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "base/path_text.h"
 #include "control/control_ids.h"
 #include "control/text_format.h"
-#include "disks/path_text.h"
 
 JobMode ModeOf(const CloneJob& job) {
     const bool sourceIsDisk = job.source.kind == EndpointKind::PhysicalDisk;

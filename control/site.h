@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/version.h"
+
 // The maker's web site. Its host name is chosen at build time (the CMake cache
 // variable BREVEL_SITE) and reaches the code as a narrow string literal.
 #ifndef BREVEL_SITE
@@ -9,6 +11,11 @@
 #endif
 
 inline constexpr const wchar_t* kSiteName = L"" BREVEL_SITE;
+
+// The main window's caption, in both faces. Its start "Brevel Free 2312"
+// names the running version, which the update check reads.
+inline constexpr const wchar_t* kMainWindowCaption =
+    L"Brevel Free " BREVEL_VERSION " - " BREVEL_SITE;
 
 // The version file, which names the latest release.
 inline std::wstring VersionFileUrl() {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "base/fd_io.h"
 #include "disks/disk_devices.h"
 #include "disks/disk_enumeration.h"
 #include "disks/disk_opener.h"
@@ -28,11 +29,7 @@ DiskIdentity IdentityOf(const BlockDevice& disk, int number) {
 }
 
 int OpenRetryingInterrupts(const char* node, int flags) {
-    int fd = -1;
-    do {
-        fd = ::open(node, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryInterrupted([&] { return ::open(node, flags); });
 }
 
 // Buffers for O_DIRECT: page-aligned, which satisfies every logical block size.
@@ -146,24 +143,12 @@ public:
     }
 
     bool Read(DiskHandle handle, void* buffer, std::int32_t count, std::int32_t& got) override {
-        got = 0;
-        auto* bytes = static_cast<char*>(buffer);
-        while (got < count) {
-            const ssize_t n = ::read(static_cast<int>(handle), bytes + got, count - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                // What came before the failing sector still counts; the next
-                // read starts at the failure and reports it.
-                return got > 0;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<std::int32_t>(n);
-        }
-        return true;
+        std::size_t n = 0;
+        const bool read = ReadFully(static_cast<int>(handle), buffer, count, n);
+        got = static_cast<std::int32_t>(n);
+        // What came before a failing sector still counts; the next read
+        // starts at the failure and reports it.
+        return read || got > 0;
     }
 
     // O_DIRECT for the one read: the page cache fails a whole folio (16 KiB
@@ -193,19 +178,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             written_.insert(static_cast<int>(handle));
         }
-        std::int32_t done = 0;
-        const auto* bytes = static_cast<const char*>(buffer);
-        while (done < count) {
-            const ssize_t n = ::write(static_cast<int>(handle), bytes + done, count - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::int32_t>(n);
-        }
-        return done;
+        return static_cast<std::int32_t>(WriteFully(static_cast<int>(handle), buffer, count));
     }
 
     bool Flush(DiskHandle handle) override {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fd_io.h"
 #include "disks/disk_opener.h"
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -69,11 +70,7 @@ bool SendOpenedDisk(int socket, const HandedOverDisk& disk) {
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
     }
-    ssize_t sent = -1;
-    do {
-        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == 1;
+    return RetryInterrupted([&] { return ::sendmsg(socket, &message, MSG_NOSIGNAL); }) == 1;
 }
 
 HandedOverDisk ReceiveOpenedDisk(int socket) {
@@ -87,10 +84,8 @@ HandedOverDisk ReceiveOpenedDisk(int socket) {
     alignas(cmsghdr) unsigned char control[CMSG_SPACE(4 * sizeof(int))] = {};
     message.msg_control = control;
     message.msg_controllen = sizeof(control);
-    ssize_t got = -1;
-    do {
-        got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got =
+        RetryInterrupted([&] { return ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC); });
 
     std::vector<UniqueFd> received;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;

@@ -4,9 +4,9 @@
 #include <boost/format.hpp>
 #include <map>
 
+#include "base/path_text.h"
 #include "disks/disk_access.h"
 #include "disks/disk_enumeration.h"
-#include "disks/path_text.h"
 
 DiskList::DiskList(const std::vector<Wmi::DiskInfo>& disks) {
     std::map<std::int32_t, Wmi::DiskInfo> byNumber;

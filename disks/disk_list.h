@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "disks/wmi_objects.h"
-#include "disks/wmi_query.h"
+#include "disks/wmi/wmi_objects.h"
+#include "disks/wmi/wmi_query.h"
 
 // What the "Select Disk" list shows and hands back, apart from any toolkit:
 // one row per disk number, in ascending number, and the chosen row's device

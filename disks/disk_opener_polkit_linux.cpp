@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/fd_io.h"
 #include "disks/disk_opener.h"
 
 extern char** environ;
@@ -26,10 +27,8 @@ bool IsExecutable(const std::string& path) {
 
 int WaitForExit(pid_t child) {
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
+    if (RetryInterrupted([&] { return ::waitpid(child, &status, 0); }) < 0) {
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "base/path_text.h"
 #include "disks/disk_access.h"
 #include "disks/disk_enumeration.h"
 #include "disks/endpoint_class.h"
-#include "disks/path_text.h"
 
 namespace {
 

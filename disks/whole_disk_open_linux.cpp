@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/fd_io.h"
 #include "disks/disk_enumeration.h"
 #include "disks/disk_opener.h"
 
@@ -63,10 +64,7 @@ HandedOverDisk OpenWholeDisk(const std::string& path, DiskUse access, const std:
     }
     const int flags =
         (access == DiskUse::Write ? O_RDWR | O_EXCL : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = RetryInterrupted([&] { return ::open(path.c_str(), flags); });
     if (fd < 0) {
         result.refusal = RefusalOfOpenError(errno);
         return result;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 #include "engine/disk_open_text.h"
 
 namespace fs = boost::filesystem;

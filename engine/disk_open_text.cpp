@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/path_text.h"
 #include "disks/disk_usage.h"
-#include "disks/path_text.h"
 
 std::wstring DiskOpenFailureText(const DiskOpening& opening, const DiskIdentity& disk, DiskUse use,
                                  const wchar_t* couldNot) {

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "disks/path_text.h"
+#include "base/fd_io.h"
+#include "base/path_text.h"
 #include "engine/image_file.h"
 
 namespace {
@@ -17,11 +18,8 @@ constexpr std::int64_t kMaxTransfer = 1 << 30;
 
 int OpenRetrying(const std::wstring& path, int flags) {
     const std::string name = WideToUtf8(path);
-    int fd = -1;
-    do {
-        fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryInterrupted(
+        [&] { return ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
 // Empties a target just opened for writing; the error that refuses it, or 0.
@@ -51,14 +49,12 @@ std::string ReadRegularFileHead(const std::wstring& path, std::size_t count) {
         return {};
     }
     std::string head(count, '\0');
-    ssize_t got = -1;
+    std::size_t got = 0;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        do {
-            got = ::pread(fd, head.data(), count, 0);
-        } while (got < 0 && errno == EINTR);
+        ReadFully(fd, head.data(), count, got, 0);
     }
     ::close(fd);
-    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    head.resize(got);
     return head;
 }
 
@@ -104,16 +100,12 @@ std::optional<Sha256Digest> ImageFile::WrittenDigest() const {
 }
 
 std::int64_t ImageFile::Read(char* buffer, std::int64_t count) {
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer, static_cast<size_t>(std::min(count, kMaxTransfer)));
-        if (got >= 0) {
-            read_ += got;
-            return got;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
+    const ssize_t got = RetryInterrupted(
+        [&] { return ::read(fd_, buffer, static_cast<size_t>(std::min(count, kMaxTransfer))); });
+    if (got > 0) {
+        read_ += got;
     }
+    return got < 0 ? -1 : got;
 }
 
 std::int64_t ImageFile::Seek(std::int64_t offset, int whence) {
@@ -121,22 +113,13 @@ std::int64_t ImageFile::Seek(std::int64_t offset, int whence) {
 }
 
 bool ImageFile::Write(const char* data, std::int64_t count) {
-    while (count > 0) {
-        const ssize_t put = ::write(fd_, data, static_cast<size_t>(std::min(count, kMaxTransfer)));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;  // full, over the size limit, or an I/O error
-        }
-        written_ += put;
-        if (hash_) {
-            hash_->Update(data, static_cast<std::size_t>(put));
-        }
-        data += put;
-        count -= put;
+    // Short when the file is full, over the size limit, or on an I/O error.
+    const std::size_t put = WriteFully(fd_, data, static_cast<std::size_t>(count));
+    written_ += static_cast<std::int64_t>(put);
+    if (hash_) {
+        hash_->Update(data, put);
     }
-    return true;
+    return put == static_cast<std::size_t>(count);
 }
 
 std::int64_t ImageFile::CopyFrom(const ImageFile& source, std::int64_t from, std::int64_t count) {
@@ -144,11 +127,10 @@ std::int64_t ImageFile::CopyFrom(const ImageFile& source, std::int64_t from, std
         return 0;
     }
     loff_t offset = from;
-    ssize_t put = -1;
-    do {
-        put = ::copy_file_range(source.fd_, &offset, fd_, nullptr,
-                                static_cast<size_t>(std::min(count, kMaxTransfer)), 0);
-    } while (put < 0 && errno == EINTR);
+    const ssize_t put = RetryInterrupted([&] {
+        return ::copy_file_range(source.fd_, &offset, fd_, nullptr,
+                                 static_cast<size_t>(std::min(count, kMaxTransfer)), 0);
+    });
     if (put <= 0) {
         return 0;
     }
@@ -205,24 +187,6 @@ std::string ChecksumLine(const std::string& hex, const std::string& name) {
     return (escapes ? "\\" : "") + hex + "  " + escaped + "\n";
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            if (put == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool WriteChecksumFile(const std::wstring& imagePath, const std::string& hex, int& error) {
@@ -246,7 +210,8 @@ bool WriteChecksumFile(const std::wstring& imagePath, const std::string& hex, in
         error = errno;
         return false;
     }
-    bool written = WriteAll(fd, ChecksumLine(hex, name)) && fsync(fd) == 0;
+    const std::string line = ChecksumLine(hex, name);
+    bool written = WriteFully(fd, line.data(), line.size()) == line.size() && fsync(fd) == 0;
     error = written ? 0 : errno;
     if (::close(fd) != 0 && written && errno != EINTR) {
         written = false;

@@ -3,7 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 
 namespace {
 

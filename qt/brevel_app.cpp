@@ -5,16 +5,16 @@
 #include <QMetaObject>
 #include <cstdio>
 
-#include "app/curl_download.h"
-#include "app/update_check_runner.h"
+#include "base/path_text.h"
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
 #include "disks/disk_opener.h"
-#include "disks/path_text.h"
 #include "qt/dialog_router.h"
 #include "qt/main_window_widget.h"
 #include "qt/qt_window_port.h"
 #include "settings/qt_settings_port.h"
+#include "update/curl_download.h"
+#include "update/update_check_runner.h"
 
 std::vector<std::wstring> PositionalArguments(int argc, char** argv) {
     std::vector<std::wstring> arguments;

@@ -88,9 +88,6 @@ struct ControlTemplate {
 inline constexpr int kMainWindowWidthDlu = 352;
 inline constexpr int kMainWindowHeightDlu = 247;
 
-// The caption. Its start "Brevel Free 2312" names the running version.
-inline constexpr const char kMainWindowCaption[] = "Brevel Free 2312 - " BREVEL_SITE;
-
 // The images the window shows, compiled in with the resource system.
 inline constexpr const char kOpenImagePath[] = ":/images/open_image.png";
 inline constexpr const char kDiskDrivePath[] = ":/images/disk_drive.png";

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "control/site.h"
 #include "qt/control_factory.h"
 #include "qt/dialog_font.h"
 #include "qt/qt_text.h"
@@ -48,7 +49,7 @@ QIcon ApplicationIcon() {
 }  // namespace
 
 MainWindowWidget::MainWindowWidget(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle(QString::fromUtf8(kMainWindowCaption));
+    setWindowTitle(ToQString(kMainWindowCaption));
     setWindowIcon(ApplicationIcon());
     baseUnits_ = MeasureBaseUnits(font());
     const Rect client =

@@ -3,7 +3,7 @@
 #include <QString>
 #include <string>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 
 // Wide text to and from QString without loss: the escaped bytes of names that
 // are not UTF-8 (lone surrogates) stay as they are, where Qt's own conversions

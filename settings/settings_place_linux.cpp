@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "disks/owned_folder.h"
+#include "base/owned_folder.h"
 #include "settings/settings_place.h"
 
 namespace {

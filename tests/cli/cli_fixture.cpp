@@ -3,8 +3,8 @@
 #include <regex>
 #include <sstream>
 
+#include "base/path_text.h"
 #include "control/text_format.h"
-#include "disks/path_text.h"
 
 CliTest::CliTest() {
     env.folder = dir.Path();

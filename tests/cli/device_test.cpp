@@ -4,8 +4,8 @@
 // without one. Needs root, loop devices and FUSE; skips without.
 #include <memory>
 
+#include "base/path_text.h"
 #include "cli_fixture.h"
-#include "disks/path_text.h"
 #include "faulty_disk.h"
 #include "loop_device.h"
 

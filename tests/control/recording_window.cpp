@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 
 void RecordingWindow::Answer(int result) {
     answers_.push_back([result](const Box&) { return result; });

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "base/path_text.h"
 #include "disks/disk_access.h"
 #include "disks/disk_usage.h"
 #include "disks/endpoint_class.h"
-#include "disks/path_text.h"
 #include "loop_device.h"
 #include "sysfs_tree.h"
 #include "test_files.h"

@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstring>
 
+#include "base/path_text.h"
 #include "disks/disk_access.h"
 #include "disks/disk_enumeration.h"
-#include "disks/path_text.h"
 #include "loop_device.h"
 #include "task_runner.h"
 #include "test_files.h"

@@ -7,7 +7,7 @@
 #include "disks/disk_access.h"
 #include "disks/disk_enumeration.h"
 #include "disks/disk_list.h"
-#include "disks/wmi_query.h"
+#include "disks/wmi/wmi_query.h"
 #include "loop_device.h"
 #include "test_files.h"
 

@@ -2,8 +2,8 @@
 // failing call is worded, and that nothing outlives a query.
 #include <gtest/gtest.h>
 
-#include "disks/wmi_query.h"
-#include "disks/wmi_result_codes.h"
+#include "disks/wmi/wmi_query.h"
+#include "disks/wmi/wmi_result_codes.h"
 #include "fake_wmi.h"
 
 namespace {

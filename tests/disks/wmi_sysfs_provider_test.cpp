@@ -4,9 +4,9 @@
 
 #include "disks/disk_enumeration.h"
 #include "disks/disk_list.h"
-#include "disks/wmi_query.h"
-#include "disks/wmi_result_codes.h"
-#include "disks/wmi_sysfs_provider.h"
+#include "disks/wmi/wmi_query.h"
+#include "disks/wmi/wmi_result_codes.h"
+#include "disks/wmi/wmi_sysfs_provider.h"
 #include "sysfs_tree.h"
 
 namespace {

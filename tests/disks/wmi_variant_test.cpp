@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "disks/wmi_variant.h"
+#include "disks/wmi/wmi_variant.h"
 
 namespace {
 

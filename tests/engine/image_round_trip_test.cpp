@@ -2,7 +2,7 @@
 // formats as other tools see them.
 #include <gtest/gtest.h>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 #include "engine/image_formats.h"
 #include "task_runner.h"
 #include "test_files.h"

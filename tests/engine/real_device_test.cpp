@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 #include "faulty_disk.h"
 #include "loop_device.h"
 #include "task_runner.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 #include "faulty_disk.h"
 #include "loop_device.h"
 #include "task_runner.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "control/control_ids.h"
-#include "disks/wmi_result_codes.h"
-#include "disks/wmi_sysfs_provider.h"
+#include "disks/wmi/wmi_result_codes.h"
+#include "disks/wmi/wmi_sysfs_provider.h"
 #include "fake_wmi.h"
 #include "modal.h"
 #include "qt/disk_dialog.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "disks/wmi_objects.h"
-#include "disks/wmi_static_objects.h"
+#include "disks/wmi/wmi_objects.h"
+#include "disks/wmi/wmi_static_objects.h"
 
 // A management service whose every call can be made to fail, and which
 // counts what it handed out and what was given back.

@@ -12,9 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "base/path_text.h"
 #include "disks/disk_devices.h"
 #include "disks/disk_enumeration.h"
-#include "disks/path_text.h"
 #include "test_files.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
+#include "base/path_text.h"
 #include "disks/endpoint_class.h"
-#include "disks/path_text.h"
 
 RunResult RunJob(const CloneJob& job, AnswerFunction answer, std::chrono::seconds limit) {
     RunResult run;

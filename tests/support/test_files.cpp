@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "disks/path_text.h"
+#include "base/path_text.h"
 
 TempDir::TempDir(const std::filesystem::path& parent) {
     std::string pattern = (parent / "brevel-test-XXXXXX").string();

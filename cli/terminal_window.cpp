@@ -20,14 +20,14 @@ std::string TerminalText(const std::wstring& text) {
 TerminalWindow::TerminalWindow(Console& console, const CliOptions& options)
     : console_(console), options_(options) {}
 
-std::wstring TerminalWindow::GetControlText(int id) {
+std::wstring TerminalWindow::GetControlText(ControlId id) {
     if (id == ControlId::LogEdit) {
         return log_;
     }
     return controls_[id].text;
 }
 
-void TerminalWindow::SetControlText(int id, const std::wstring& text) {
+void TerminalWindow::SetControlText(ControlId id, const std::wstring& text) {
     if (id == ControlId::LogEdit) {
         // A pane that is replaced by another text is written again whole.
         if (text.compare(0, logWritten_, log_, 0, logWritten_) != 0) {
@@ -103,14 +103,14 @@ void TerminalWindow::StopTimer(int id) {
     }
 }
 
-int TerminalWindow::ShowMessageBox(const std::wstring& text, const std::wstring& caption,
-                                   unsigned style) {
+BoxResult TerminalWindow::ShowMessageBox(const std::wstring& text, const std::wstring& caption,
+                                         BoxStyle style) {
     // What the box is about comes first.
     FlushLog();
     const std::string message = WideToUtf8(caption) + ": " + WideToUtf8(text);
-    switch (style & BoxStyle::ButtonsMask) {
+    switch (ButtonsOf(style)) {
         case BoxStyle::Ok:
-            if ((style & BoxStyle::IconMask) == BoxStyle::IconError) {
+            if (IconOf(style) == BoxStyle::IconError) {
                 console_.Err(message + "\n");
             } else if (log_.size() < text.size() + 2 ||
                        log_.compare(log_.size() - text.size() - 2, text.size(), text) != 0) {
@@ -135,7 +135,7 @@ void TerminalWindow::Answered(const std::string& question, const std::string& an
     console_.Err(question + answer + " (" + reason + ")\n");
 }
 
-int TerminalWindow::Pose(const Question& question) {
+BoxResult TerminalWindow::Pose(const Question& question) {
     // An interrupt is the user's wish to stop: it beats every preset answer.
     if (Interrupted()) {
         Answered(question.prompt, question.safe.word, "interrupted");
@@ -167,8 +167,9 @@ int TerminalWindow::Pose(const Question& question) {
     }
 }
 
-int TerminalWindow::AskYesOrNo(const std::string& text, unsigned style, int yes, int no) {
-    const bool yesIsDefault = (style & BoxStyle::DefaultButtonMask) == 0;
+BoxResult TerminalWindow::AskYesOrNo(const std::string& text, BoxStyle style, BoxResult yes,
+                                     BoxResult no) {
+    const bool yesIsDefault = DefaultButtonIndexOf(style) == 0;
     Question question;
     question.prompt = text + (yesIsDefault ? " [Y/n] " : " [y/N] ");
     question.choices = {{"yes", yes, yesIsDefault}, {"no", no, !yesIsDefault}};
@@ -183,9 +184,8 @@ int TerminalWindow::AskYesOrNo(const std::string& text, unsigned style, int yes,
     return Pose(question);
 }
 
-int TerminalWindow::AskAbortRetryIgnore(const std::string& text, unsigned style) {
-    const std::size_t defaultIndex = std::min<std::size_t>(
-        (style & BoxStyle::DefaultButtonMask) >> BoxStyle::DefaultButtonShift, 2);
+BoxResult TerminalWindow::AskAbortRetryIgnore(const std::string& text, BoxStyle style) {
+    const std::size_t defaultIndex = std::min(DefaultButtonIndexOf(style), 2);
     Question question;
     question.choices = {{"abort", BoxResult::Abort, false},
                         {"retry", BoxResult::Retry, false},

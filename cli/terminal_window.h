@@ -24,7 +24,7 @@ class TerminalWindow final : public WindowPort {
 public:
     TerminalWindow(Console& console, const CliOptions& options);
 
-    bool IsEnabled(int id) { return controls_[id].enabled; }
+    bool IsEnabled(ControlId id) { return controls_[id].enabled; }
     bool TimerRunning() const { return timerRunning_; }
     int TimerPeriod() const { return timerPeriod_; }
     bool Ended() const { return ended_; }
@@ -46,16 +46,16 @@ public:
     // since it was drawn.
     void DrawProgress(const CBrevelDialog::ProgressReadout& progress);
 
-    std::wstring GetControlText(int id) override;
-    void SetControlText(int id, const std::wstring& text) override;
+    std::wstring GetControlText(ControlId id) override;
+    void SetControlText(ControlId id, const std::wstring& text) override;
     std::wstring GetCaption() override;
-    void EnableControl(int id, bool enable) override { controls_[id].enabled = enable; }
-    void ShowControl(int id, int showCommand) override { controls_[id].show = showCommand; }
-    int GetCheck(int id) override { return controls_[id].check; }
-    void SetCheck(int id, int state) override { controls_[id].check = state; }
-    int GetSelection(int id) override { return controls_[id].selection; }
-    void SetSelection(int id, int index) override { controls_[id].selection = index; }
-    void SetListItems(int id, const std::vector<std::wstring>& items) override {
+    void EnableControl(ControlId id, bool enable) override { controls_[id].enabled = enable; }
+    void ShowControl(ControlId id, int showCommand) override { controls_[id].show = showCommand; }
+    int GetCheck(ControlId id) override { return controls_[id].check; }
+    void SetCheck(ControlId id, int state) override { controls_[id].check = state; }
+    int GetSelection(ControlId id) override { return controls_[id].selection; }
+    void SetSelection(ControlId id, int index) override { controls_[id].selection = index; }
+    void SetListItems(ControlId id, const std::vector<std::wstring>& items) override {
         controls_[id].items = items;
         controls_[id].selection = -1;
     }
@@ -63,8 +63,8 @@ public:
     void SetProgressPosition(int) override {}
     void SetStatusText(const std::wstring& text) override;
     void AppendToLog(const std::wstring& text) override;
-    int ShowMessageBox(const std::wstring& text, const std::wstring& caption,
-                       unsigned style) override;
+    BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
+                             BoxStyle style) override;
     // The terminal has no file dialogs or disk list: paths come from the
     // command line. Both answer Cancel.
     std::optional<std::wstring> OpenFileDialog(const std::wstring&, const std::wstring&,
@@ -78,7 +78,7 @@ public:
     DiskChoice SelectDisk() override { return DiskChoice{BoxResult::Cancel, L"", L""}; }
     void StartTimer(int id, int periodMilliseconds) override;
     void StopTimer(int id) override;
-    void SetFocus(int) override {}
+    void SetFocus(ControlId) override {}
     void EndDialog(int) override { ended_ = true; }
     // No browser, no sleep inhibition and no update check from a terminal
     // tool that scripts run.
@@ -91,13 +91,13 @@ private:
     struct Question {
         struct Choice {
             std::string word;
-            int result;
+            BoxResult result;
             bool isDefault;  // what Enter alone answers
         };
         // An answer given without asking, and why.
         struct Preset {
             std::string word;
-            int result;
+            BoxResult result;
             std::string reason;
         };
         std::string prompt;
@@ -108,17 +108,17 @@ private:
         std::optional<Preset> preset;
     };
 
-    int Pose(const Question& question);
+    BoxResult Pose(const Question& question);
     // OK/Cancel and Yes/No: `yes` and `no` are the two results.
-    int AskYesOrNo(const std::string& text, unsigned style, int yes, int no);
-    int AskAbortRetryIgnore(const std::string& text, unsigned style);
+    BoxResult AskYesOrNo(const std::string& text, BoxStyle style, BoxResult yes, BoxResult no);
+    BoxResult AskAbortRetryIgnore(const std::string& text, BoxStyle style);
     // Prints the question with the answer that was chosen for the user.
     void Answered(const std::string& question, const std::string& answer,
                   const std::string& reason);
 
     Console& console_;
     const CliOptions& options_;
-    std::map<int, ControlState> controls_;
+    std::map<ControlId, ControlState> controls_;
     std::wstring statusText_;
     std::wstring log_;
     std::size_t logWritten_ = 0;  // leading characters of log_ already written

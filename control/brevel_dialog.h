@@ -55,7 +55,7 @@ public:
     void OnCloseRequest();
     // Enter in control `id` (a path field commits its text, as leaving it
     // does); Escape (asks to cancel a running job). Neither closes the window.
-    void OnEnterKey(int id);
+    void OnEnterKey(ControlId id);
     void OnEscapeKey();
     // A path field's text changed while the user types.
     void OnPathEdit();

@@ -1,70 +1,91 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // The numbers through which the main window's logic speaks to its window: the
 // controls' ids, and the style, result and flag values of the platform's
 // message boxes, file dialogs, show commands and keep-awake requests. A face
 // that is not Win32 maps them onto its own toolkit.
 
-namespace ControlId {
-inline constexpr int StatusBar = 111;
-inline constexpr int SourceEdit = 1002;
-inline constexpr int TargetEdit = 1003;
-inline constexpr int StartButton = 1004;
-inline constexpr int TargetDiskButton = 1005;
-inline constexpr int LevelCombo = 1016;
-inline constexpr int ProgressBar = 1030;
-inline constexpr int CancelButton = 1034;
-inline constexpr int TypeCombo = 1036;
-inline constexpr int LogEdit = 1050;
-inline constexpr int SpeedText = 1051;
-inline constexpr int CopiedText = 1052;
-inline constexpr int CompressCheck = 1062;
-inline constexpr int TypeLabel = 1063;
-inline constexpr int LevelLabel = 1064;
-inline constexpr int VerifyCheck = 1065;
-inline constexpr int MoreInfoButton = 1070;
-inline constexpr int OpenImageButton = 1071;
-inline constexpr int SourceDiskButton = 1072;
-inline constexpr int SaveImageButton = 1073;
-}  // namespace ControlId
+enum class ControlId : int {
+    None = -1,  // group boxes, the banner and other controls nobody addresses
+    StatusBar = 111,
+    SourceEdit = 1002,
+    TargetEdit = 1003,
+    StartButton = 1004,
+    TargetDiskButton = 1005,
+    LevelCombo = 1016,
+    ProgressBar = 1030,
+    CancelButton = 1034,
+    TypeCombo = 1036,
+    LogEdit = 1050,
+    SpeedText = 1051,
+    CopiedText = 1052,
+    CompressCheck = 1062,
+    TypeLabel = 1063,
+    LevelLabel = 1064,
+    VerifyCheck = 1065,
+    MoreInfoButton = 1070,
+    OpenImageButton = 1071,
+    SourceDiskButton = 1072,
+    SaveImageButton = 1073,
+};
 
-// Dialog resources: the main window and "Select Disk".
-inline constexpr int kMainDialogResource = 102;
-inline constexpr int kDiskDialogResource = 136;
+// Message box styles: one set of buttons, one icon and the default button,
+// combined with |.
+enum class BoxStyle : unsigned {
+    Ok = 0x0,
+    OkCancel = 0x1,
+    AbortRetryIgnore = 0x2,
+    YesNo = 0x4,
+    RetryCancel = 0x5,
+    IconError = 0x10,
+    IconQuestion = 0x20,
+    IconWarning = 0x30,
+    IconInformation = 0x40,
+    DefaultButton2 = 0x100,
+    DefaultButton3 = 0x200,
+};
 
-// Message box styles (combined with |).
-namespace BoxStyle {
-inline constexpr unsigned Ok = 0x0;
-inline constexpr unsigned OkCancel = 0x1;
-inline constexpr unsigned AbortRetryIgnore = 0x2;
-inline constexpr unsigned YesNo = 0x4;
-inline constexpr unsigned RetryCancel = 0x5;
-inline constexpr unsigned IconError = 0x10;
-inline constexpr unsigned IconQuestion = 0x20;
-inline constexpr unsigned IconWarning = 0x30;
-inline constexpr unsigned IconInformation = 0x40;
-inline constexpr unsigned DefaultButton2 = 0x100;
+// What a message box or a dialog returns: the button pressed. A box that went
+// away without a button answers BoxResult{}, which names none.
+enum class BoxResult : int {
+    Ok = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7,
+};
 
-// The fields of a style: its buttons, its icon and which button is the default
-// (counted from the first, 0x100 per button).
-inline constexpr unsigned ButtonsMask = 0xF;
-inline constexpr unsigned IconMask = 0xF0;
-inline constexpr unsigned DefaultButtonMask = 0xF00;
-inline constexpr unsigned DefaultButtonShift = 8;
-}  // namespace BoxStyle
+// The number behind an id, a style or a result, where one must be a number:
+// an object name, a property, a line of text.
+template <class Enum>
+constexpr std::underlying_type_t<Enum> NumberOf(Enum value) {
+    return static_cast<std::underlying_type_t<Enum>>(value);
+}
 
-// What a message box or a dialog returns: the button pressed.
-namespace BoxResult {
-inline constexpr int Ok = 1;
-inline constexpr int Cancel = 2;
-inline constexpr int Abort = 3;
-inline constexpr int Retry = 4;
-inline constexpr int Ignore = 5;
-inline constexpr int Yes = 6;
-inline constexpr int No = 7;
-}  // namespace BoxResult
+constexpr BoxStyle operator|(BoxStyle a, BoxStyle b) {
+    return BoxStyle{NumberOf(a) | NumberOf(b)};
+}
+constexpr BoxStyle operator&(BoxStyle a, BoxStyle b) {
+    return BoxStyle{NumberOf(a) & NumberOf(b)};
+}
+
+// The fields of a style: its buttons (BoxStyle::Ok to RetryCancel), its icon
+// (none, or IconError to IconInformation) and which button is the default,
+// counted from 0 for the first.
+constexpr BoxStyle ButtonsOf(BoxStyle style) {
+    return style & BoxStyle{0xF};
+}
+constexpr BoxStyle IconOf(BoxStyle style) {
+    return style & BoxStyle{0xF0};
+}
+constexpr int DefaultButtonIndexOf(BoxStyle style) {
+    return static_cast<int>(NumberOf(style & BoxStyle{0xF00}) >> 8);
+}
 
 // Show commands for ShowControl.
 namespace ShowCommand {

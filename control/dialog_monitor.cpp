@@ -125,7 +125,7 @@ void CBrevelDialog::AnswerReadError(std::int64_t position) {
     // Cleared before asking: the box's own message loop keeps delivering
     // ticks, and they must not ask again.
     task->readErrorPending = false;
-    int answer = window_.ShowMessageBox(
+    BoxResult answer = window_.ShowMessageBox(
         L"A read error occured.", L"Error",
         BoxStyle::AbortRetryIgnore | BoxStyle::IconInformation | BoxStyle::DefaultButton2);
     switch (answer) {
@@ -142,7 +142,7 @@ void CBrevelDialog::AnswerReadError(std::int64_t position) {
         default:
             // No answer at all (the box failed) would leave the copy waiting
             // for ever; it stops as on Abort.
-            if (answer == 0) {
+            if (answer == BoxResult{}) {
                 answer = BoxResult::Abort;
             }
             break;

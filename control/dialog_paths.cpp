@@ -106,9 +106,10 @@ void CBrevelDialog::UpdateTargetExtension() {
 
 void CBrevelDialog::UpdateControls(bool rewriteSummary) {
     const bool running = task != nullptr;
-    for (int id : {ControlId::SourceEdit, ControlId::OpenImageButton, ControlId::SourceDiskButton,
-                   ControlId::TargetEdit, ControlId::SaveImageButton, ControlId::TargetDiskButton,
-                   ControlId::VerifyCheck}) {
+    for (ControlId id :
+         {ControlId::SourceEdit, ControlId::OpenImageButton, ControlId::SourceDiskButton,
+          ControlId::TargetEdit, ControlId::SaveImageButton, ControlId::TargetDiskButton,
+          ControlId::VerifyCheck}) {
         window_.EnableControl(id, !running);
     }
     const bool sourceIsDisk = job.source.kind == EndpointKind::PhysicalDisk;
@@ -121,8 +122,8 @@ void CBrevelDialog::UpdateControls(bool rewriteSummary) {
     const bool rowShown = running
                               ? job.target.kind == EndpointKind::ImageFile && job.target.compressed
                               : !targetIsDisk;
-    for (int id : {ControlId::CompressCheck, ControlId::TypeLabel, ControlId::TypeCombo,
-                   ControlId::LevelLabel, ControlId::LevelCombo}) {
+    for (ControlId id : {ControlId::CompressCheck, ControlId::TypeLabel, ControlId::TypeCombo,
+                         ControlId::LevelLabel, ControlId::LevelCombo}) {
         window_.ShowControl(id, rowShown ? ShowCommand::Show : ShowCommand::Hide);
     }
 

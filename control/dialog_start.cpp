@@ -18,7 +18,7 @@ namespace fs = boost::filesystem;
 namespace {
 
 // A question that has No as its default: Yes must be chosen on purpose.
-constexpr unsigned kDestroyQuestion =
+constexpr BoxStyle kDestroyQuestion =
     BoxStyle::YesNo | BoxStyle::IconWarning | BoxStyle::DefaultButton2;
 
 bool IsZero(const unsigned char* bytes, std::size_t count) {

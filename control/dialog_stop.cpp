@@ -41,7 +41,7 @@ void CBrevelDialog::OnCloseRequest() {
     task->Cancel();
 }
 
-void CBrevelDialog::OnEnterKey(int id) {
+void CBrevelDialog::OnEnterKey(ControlId id) {
     if (id == ControlId::SourceEdit) {
         OnSourceKillFocus();
     } else if (id == ControlId::TargetEdit) {

@@ -45,7 +45,7 @@ std::wstring CompletedMessage(const CCloneTask& task) {
 }
 
 ClosingMessage ClosingMessageOf(const CCloneTask& task, const JobOutcome& outcome) {
-    const unsigned warning = BoxStyle::Ok | BoxStyle::IconWarning;
+    const BoxStyle warning = BoxStyle::Ok | BoxStyle::IconWarning;
     const std::wstring copied = FormatByteSize(outcome.copiedBytes);
     // A disk's first block is written last: a copy that stops leaves it as
     // it was.

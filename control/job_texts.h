@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "control/control_ids.h"
 #include "control/job_outcome.h"
 #include "engine/clone_job.h"
 #include "engine/clone_task.h"
@@ -28,7 +29,7 @@ std::wstring CompletedMessage(const CCloneTask& task);
 struct ClosingMessage {
     std::wstring text;
     std::wstring caption;
-    unsigned style = 0;
+    BoxStyle style = BoxStyle::Ok;
     bool logged = false;
 };
 ClosingMessage ClosingMessageOf(const CCloneTask& task, const JobOutcome& outcome);

@@ -6,19 +6,21 @@
 #include <utility>
 #include <vector>
 
+#include "control/control_ids.h"
+
 // What the "Select Disk" dialog hands back: BoxResult::Ok or BoxResult::Cancel,
 // and on Ok the chosen disk's path and label (both empty when no row was
 // selected), with the device and size its row showed: the disk the user saw.
 struct DiskChoice {
-    DiskChoice(int result = 0, std::wstring path = {}, std::wstring label = {},
-               std::wstring device = {}, std::int64_t size = -1)
+    DiskChoice(BoxResult result = BoxResult::Cancel, std::wstring path = {},
+               std::wstring label = {}, std::wstring device = {}, std::int64_t size = -1)
         : result(result),
           selectedPath(std::move(path)),
           selectedLabel(std::move(label)),
           selectedDevice(std::move(device)),
           selectedSize(size) {}
 
-    int result = 0;
+    BoxResult result = BoxResult::Cancel;
     std::wstring selectedPath;
     std::wstring selectedLabel;
     std::wstring selectedDevice;     // "/dev/sdb"; empty when the list did not tell
@@ -34,23 +36,23 @@ public:
     virtual ~WindowPort() = default;
 
     // A control's whole text, and replacing it.
-    virtual std::wstring GetControlText(int id) = 0;
-    virtual void SetControlText(int id, const std::wstring& text) = 0;
+    virtual std::wstring GetControlText(ControlId id) = 0;
+    virtual void SetControlText(ControlId id, const std::wstring& text) = 0;
     // The window's own caption.
     virtual std::wstring GetCaption() = 0;
 
-    virtual void EnableControl(int id, bool enable) = 0;
+    virtual void EnableControl(ControlId id, bool enable) = 0;
     // ShowCommand::Show or ShowCommand::Hide.
-    virtual void ShowControl(int id, int showCommand) = 0;
+    virtual void ShowControl(ControlId id, int showCommand) = 0;
 
     // Check box state: CheckState values.
-    virtual int GetCheck(int id) = 0;
-    virtual void SetCheck(int id, int state) = 0;
+    virtual int GetCheck(ControlId id) = 0;
+    virtual void SetCheck(ControlId id, int state) = 0;
     // Drop-down list selection: the item's index, -1 when none.
-    virtual int GetSelection(int id) = 0;
-    virtual void SetSelection(int id, int index) = 0;
+    virtual int GetSelection(ControlId id) = 0;
+    virtual void SetSelection(ControlId id, int index) = 0;
     // Replaces a drop-down list's entries; nothing is selected afterwards.
-    virtual void SetListItems(int id, const std::vector<std::wstring>& items) = 0;
+    virtual void SetListItems(ControlId id, const std::vector<std::wstring>& items) = 0;
 
     // The progress bar (ControlId::ProgressBar).
     virtual void SetProgressRange(int low, int high) = 0;
@@ -61,8 +63,8 @@ public:
     virtual void AppendToLog(const std::wstring& text) = 0;
 
     // A modal message box over the window; returns the BoxResult pressed.
-    virtual int ShowMessageBox(const std::wstring& text, const std::wstring& caption,
-                               unsigned style) = 0;
+    virtual BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
+                                     BoxStyle style) = 0;
     // The open and save file dialogs. The filter is "Name|patterns|...||".
     // Nothing when the user cancelled; else the chosen file's full path.
     virtual std::optional<std::wstring> OpenFileDialog(const std::wstring& initialName,
@@ -78,7 +80,7 @@ public:
     virtual void StartTimer(int id, int periodMilliseconds) = 0;
     virtual void StopTimer(int id) = 0;
 
-    virtual void SetFocus(int id) = 0;
+    virtual void SetFocus(ControlId id) = 0;
     // Closes the window; the application ends with it.
     virtual void EndDialog(int result) = 0;
     // Opens a web page in the user's browser; failures are not reported.

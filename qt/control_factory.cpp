@@ -164,8 +164,8 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent) {
     QWidget* widget = CreateKind(control, parent);
     widget->setFocusPolicy(Has(control, kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
     widget->setEnabled(!Has(control, kDisabled));
-    if (control.id != kNoControlId) {
-        widget->setObjectName(QStringLiteral("control%1").arg(control.id));
+    if (control.id != ControlId::None) {
+        widget->setObjectName(QStringLiteral("control%1").arg(NumberOf(control.id)));
     }
     return widget;
 }

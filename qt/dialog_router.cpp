@@ -3,7 +3,7 @@
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
 
-void DialogRouter::OnCommand(int controlId) {
+void DialogRouter::OnCommand(ControlId controlId) {
     switch (controlId) {
         case ControlId::StartButton:
             dialog_.OnStart();
@@ -37,7 +37,7 @@ void DialogRouter::OnCommand(int controlId) {
     }
 }
 
-void DialogRouter::OnKillFocus(int controlId) {
+void DialogRouter::OnKillFocus(ControlId controlId) {
     if (controlId == ControlId::SourceEdit) {
         dialog_.OnSourceKillFocus();
     } else if (controlId == ControlId::TargetEdit) {
@@ -45,7 +45,7 @@ void DialogRouter::OnKillFocus(int controlId) {
     }
 }
 
-void DialogRouter::OnSelChange(int controlId) {
+void DialogRouter::OnSelChange(ControlId controlId) {
     if (controlId == ControlId::TypeCombo) {
         dialog_.OnTypeChange();
     } else if (controlId == ControlId::LevelCombo) {
@@ -53,11 +53,11 @@ void DialogRouter::OnSelChange(int controlId) {
     }
 }
 
-void DialogRouter::OnEditChange(int) {
+void DialogRouter::OnEditChange(ControlId) {
     dialog_.OnPathEdit();
 }
 
-void DialogRouter::OnEnterKey(int controlId) {
+void DialogRouter::OnEnterKey(ControlId controlId) {
     dialog_.OnEnterKey(controlId);
 }
 

@@ -10,11 +10,11 @@ class DialogRouter final : public WindowEvents {
 public:
     explicit DialogRouter(CBrevelDialog& dialog) : dialog_(dialog) {}
 
-    void OnCommand(int controlId) override;
-    void OnKillFocus(int controlId) override;
-    void OnSelChange(int controlId) override;
-    void OnEditChange(int controlId) override;
-    void OnEnterKey(int controlId) override;
+    void OnCommand(ControlId controlId) override;
+    void OnKillFocus(ControlId controlId) override;
+    void OnSelChange(ControlId controlId) override;
+    void OnEditChange(ControlId controlId) override;
+    void OnEnterKey(ControlId controlId) override;
     void OnEscapeKey() override;
     void OnCloseRequest() override;
 

@@ -32,8 +32,8 @@ const ItemTemplate kItems[] = {
     // Says what reading or writing disks needs; shown only when this
     // process cannot reach them.
     {kAccessNoteId, "", QRect(4, 142, 160, 20), {0, 100, 100, 0}},
-    {BoxResult::Ok, "OK", QRect(168, 144, 48, 16), {100, 100, 0, 0}},
-    {BoxResult::Cancel, "Cancel", QRect(220, 144, 48, 16), {100, 100, 0, 0}},
+    {NumberOf(BoxResult::Ok), "OK", QRect(168, 144, 48, 16), {100, 100, 0, 0}},
+    {NumberOf(BoxResult::Cancel), "Cancel", QRect(220, 144, 48, 16), {100, 100, 0, 0}},
 };
 
 // The list's columns: title, share of the list's width in 25ths, alignment.
@@ -83,7 +83,7 @@ void CDiskDialog::BuildItems() {
             widget = accessNote_;
         } else {
             auto* button = new QPushButton(QString::fromLatin1(item.text), this);
-            (item.id == BoxResult::Ok ? okButton_ : cancelButton_) = button;
+            (item.id == NumberOf(BoxResult::Ok) ? okButton_ : cancelButton_) = button;
             widget = button;
         }
         widget->setObjectName(QString::number(item.id));

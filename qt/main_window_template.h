@@ -12,31 +12,6 @@
 // The main window as data: its size, caption, font and the 27 controls in
 // template order, which is also the tab order.
 
-// Control identifiers of the main window, as the window logic names them.
-enum MainWindowControlId : int {
-    kNoControlId = -1,  // group boxes, the banner and other controls nobody addresses
-    kStatusBarId = ControlId::StatusBar,
-    kSourceEditId = ControlId::SourceEdit,
-    kTargetEditId = ControlId::TargetEdit,
-    kStartButtonId = ControlId::StartButton,
-    kTargetDiskButtonId = ControlId::TargetDiskButton,
-    kLevelComboId = ControlId::LevelCombo,
-    kProgressBarId = ControlId::ProgressBar,
-    kCancelButtonId = ControlId::CancelButton,
-    kTypeComboId = ControlId::TypeCombo,
-    kLogEditId = ControlId::LogEdit,
-    kSpeedTextId = ControlId::SpeedText,
-    kCopiedTextId = ControlId::CopiedText,
-    kCompressCheckId = ControlId::CompressCheck,
-    kTypeLabelId = ControlId::TypeLabel,
-    kLevelLabelId = ControlId::LevelLabel,
-    kMoreInfoButtonId = ControlId::MoreInfoButton,
-    kOpenImageButtonId = ControlId::OpenImageButton,
-    kSourceDiskButtonId = ControlId::SourceDiskButton,
-    kSaveImageButtonId = ControlId::SaveImageButton,
-    kVerifyCheckId = ControlId::VerifyCheck,
-};
-
 // The window class a control stands for.
 enum class ControlKind {
     GroupBox,
@@ -71,7 +46,7 @@ constexpr std::uint32_t kSort = 1u << 11;    // asked for, but inserted items ke
 }  // namespace control_style
 
 struct ControlTemplate {
-    int id;
+    ControlId id;  // ControlId::None for the controls nobody addresses
     ControlKind kind;
     const char* text;
     std::uint32_t styles;

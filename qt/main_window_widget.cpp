@@ -58,7 +58,7 @@ MainWindowWidget::MainWindowWidget(QWidget* parent) : QWidget(parent, Qt::Window
 
     CreateControls();
     statusBar_ = new QStatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("control%1").arg(kStatusBarId));
+    statusBar_->setObjectName(QStringLiteral("control%1").arg(NumberOf(ControlId::StatusBar)));
     statusBar_->setSizeGripEnabled(true);
     statusText_ = new QLabel(statusBar_);
     statusText_->setTextFormat(Qt::PlainText);
@@ -108,24 +108,24 @@ void MainWindowWidget::CreateControls() {
 void MainWindowWidget::ApplyFonts() {
     const QFont pathFont = FontWithCellHeight(font(), kPathFontHeight);
     const QFont readoutFont = FontWithCellHeight(font(), kReadoutFontHeight);
-    for (const int id : {kSourceEditId, kTargetEditId}) {
+    for (const ControlId id : {ControlId::SourceEdit, ControlId::TargetEdit}) {
         Control(id)->setFont(pathFont);
     }
-    for (const int id : {kCopiedTextId, kSpeedTextId}) {
+    for (const ControlId id : {ControlId::CopiedText, ControlId::SpeedText}) {
         Control(id)->setFont(readoutFont);
     }
 }
 
 void MainWindowWidget::FillLists() {
-    SetListItems(kTypeComboId, CompressionTypeNames());
-    SetListItems(kLevelComboId, CompressionLevelNames());
+    SetListItems(ControlId::TypeCombo, CompressionTypeNames());
+    SetListItems(ControlId::LevelCombo, CompressionLevelNames());
 }
 
 void MainWindowWidget::ConnectEvents() {
     for (std::size_t index = 0; index < widgets_.size(); ++index) {
         const ControlTemplate& control = *templates_[index];
         QWidget* widget = widgets_[index];
-        const int id = control.id;
+        const ControlId id = control.id;
         if (widget->focusPolicy() != Qt::NoFocus) {
             widget->installEventFilter(this);
         }
@@ -225,7 +225,7 @@ bool MainWindowWidget::HandleKey(int index, int key) {
     } else if (index >= 0 && (templates_[index]->styles & control_style::kWantReturn) != 0) {
         // A multi-line edit keeps Enter for itself.
     } else if (events_ != nullptr) {
-        events_->OnEnterKey(index >= 0 ? templates_[index]->id : kNoControlId);
+        events_->OnEnterKey(index >= 0 ? templates_[index]->id : ControlId::None);
     }
     return true;
 }
@@ -245,8 +245,8 @@ bool MainWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-int MainWindowWidget::IndexOf(int id) const {
-    if (id == kNoControlId) {
+int MainWindowWidget::IndexOf(ControlId id) const {
+    if (id == ControlId::None) {
         return -1;
     }
     for (std::size_t index = 0; index < templates_.size(); ++index) {
@@ -267,15 +267,15 @@ int MainWindowWidget::IndexOf(const QObject* widget) const {
     return -1;
 }
 
-QWidget* MainWindowWidget::Control(int id) const {
-    if (id == kStatusBarId) {
+QWidget* MainWindowWidget::Control(ControlId id) const {
+    if (id == ControlId::StatusBar) {
         return statusBar_;
     }
     const int index = IndexOf(id);
     return index < 0 ? nullptr : widgets_[index];
 }
 
-QString MainWindowWidget::ControlText(int id) const {
+QString MainWindowWidget::ControlText(ControlId id) const {
     QWidget* widget = Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         return edit->text();
@@ -301,7 +301,7 @@ QString MainWindowWidget::ControlText(int id) const {
     return {};
 }
 
-void MainWindowWidget::SetControlText(int id, const QString& text) {
+void MainWindowWidget::SetControlText(ControlId id, const QString& text) {
     QWidget* widget = Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(text);
@@ -318,7 +318,7 @@ void MainWindowWidget::SetControlText(int id, const QString& text) {
     }
 }
 
-void MainWindowWidget::AppendText(int id, const QString& text) {
+void MainWindowWidget::AppendText(ControlId id, const QString& text) {
     if (auto* pane = qobject_cast<QPlainTextEdit*>(Control(id))) {
         pane->moveCursor(QTextCursor::End);
         pane->insertPlainText(FromWindowsLines(text));
@@ -329,47 +329,47 @@ void MainWindowWidget::AppendText(int id, const QString& text) {
     }
 }
 
-void MainWindowWidget::EnableControl(int id, bool enabled) {
+void MainWindowWidget::EnableControl(ControlId id, bool enabled) {
     if (QWidget* widget = Control(id)) {
         widget->setEnabled(enabled);
     }
 }
 
-bool MainWindowWidget::IsControlEnabled(int id) const {
+bool MainWindowWidget::IsControlEnabled(ControlId id) const {
     const QWidget* widget = Control(id);
     return widget != nullptr && widget->isEnabled();
 }
 
-void MainWindowWidget::ShowControl(int id, bool shown) {
+void MainWindowWidget::ShowControl(ControlId id, bool shown) {
     if (QWidget* widget = Control(id)) {
         widget->setVisible(shown);
     }
 }
 
-bool MainWindowWidget::IsControlShown(int id) const {
+bool MainWindowWidget::IsControlShown(ControlId id) const {
     const QWidget* widget = Control(id);
     return widget != nullptr && !widget->isHidden();
 }
 
-void MainWindowWidget::SetCheck(int id, bool checked) {
+void MainWindowWidget::SetCheck(ControlId id, bool checked) {
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id));
         button && button->isCheckable()) {
         button->setChecked(checked);
     }
 }
 
-bool MainWindowWidget::IsChecked(int id) const {
+bool MainWindowWidget::IsChecked(ControlId id) const {
     const auto* button = qobject_cast<QAbstractButton*>(Control(id));
     return button != nullptr && button->isChecked();
 }
 
-void MainWindowWidget::SetSelection(int id, int index) {
+void MainWindowWidget::SetSelection(ControlId id, int index) {
     if (auto* list = qobject_cast<QComboBox*>(Control(id))) {
         list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
     }
 }
 
-void MainWindowWidget::SetListItems(int id, const std::vector<std::wstring>& items) {
+void MainWindowWidget::SetListItems(ControlId id, const std::vector<std::wstring>& items) {
     // Entries keep the places they are put in, whatever the list's style.
     if (auto* list = qobject_cast<QComboBox*>(Control(id))) {
         list->clear();
@@ -380,24 +380,24 @@ void MainWindowWidget::SetListItems(int id, const std::vector<std::wstring>& ite
     }
 }
 
-int MainWindowWidget::Selection(int id) const {
+int MainWindowWidget::Selection(ControlId id) const {
     const auto* list = qobject_cast<QComboBox*>(Control(id));
     return list == nullptr ? -1 : list->currentIndex();
 }
 
-void MainWindowWidget::SetProgressRange(int id, int low, int high) {
+void MainWindowWidget::SetProgressRange(ControlId id, int low, int high) {
     if (auto* bar = qobject_cast<QProgressBar*>(Control(id)); bar && low <= high) {
         bar->setRange(low, high);
     }
 }
 
-void MainWindowWidget::SetProgressPosition(int id, int position) {
+void MainWindowWidget::SetProgressPosition(ControlId id, int position) {
     if (auto* bar = qobject_cast<QProgressBar*>(Control(id))) {
         bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
     }
 }
 
-int MainWindowWidget::ProgressPosition(int id) const {
+int MainWindowWidget::ProgressPosition(ControlId id) const {
     const auto* bar = qobject_cast<QProgressBar*>(Control(id));
     return bar == nullptr ? 0 : bar->value();
 }
@@ -410,13 +410,13 @@ QString MainWindowWidget::StatusText() const {
     return statusText_->text();
 }
 
-void MainWindowWidget::FocusControl(int id) {
+void MainWindowWidget::FocusControl(ControlId id) {
     if (QWidget* widget = Control(id)) {
         widget->setFocus(Qt::OtherFocusReason);
     }
 }
 
-int MainWindowWidget::FocusedControlId() const {
+ControlId MainWindowWidget::FocusedControlId() const {
     const int index = IndexOf(focusWidget());
-    return index < 0 ? kNoControlId : templates_[index]->id;
+    return index < 0 ? ControlId::None : templates_[index]->id;
 }

@@ -26,37 +26,37 @@ public:
     // Where user actions go; null (the start) drops them. Not owned.
     void SetEvents(WindowEvents* events) { events_ = events; }
 
-    // A control by identifier (kStatusBarId for the status bar), or null.
-    QWidget* Control(int id) const;
+    // A control by identifier (ControlId::StatusBar for the status bar), or null.
+    QWidget* Control(ControlId id) const;
     // The controls in template order.
     const std::vector<QWidget*>& Controls() const { return widgets_; }
 
     // The text of an edit, label, button, group box or the selected entry of
     // a list. The log pane's lines end in CR LF both ways.
-    QString ControlText(int id) const;
-    void SetControlText(int id, const QString& text);
+    QString ControlText(ControlId id) const;
+    void SetControlText(ControlId id, const QString& text);
     // Adds text at the end of an edit and scrolls it into view.
-    void AppendText(int id, const QString& text);
+    void AppendText(ControlId id, const QString& text);
 
-    void EnableControl(int id, bool enabled);
-    bool IsControlEnabled(int id) const;
-    void ShowControl(int id, bool shown);
-    bool IsControlShown(int id) const;
+    void EnableControl(ControlId id, bool enabled);
+    bool IsControlEnabled(ControlId id) const;
+    void ShowControl(ControlId id, bool shown);
+    bool IsControlShown(ControlId id) const;
 
-    void SetCheck(int id, bool checked);
-    bool IsChecked(int id) const;
+    void SetCheck(ControlId id, bool checked);
+    bool IsChecked(ControlId id) const;
 
     // The selected entry of a list, -1 for none; an index out of range
     // selects none.
-    void SetSelection(int id, int index);
+    void SetSelection(ControlId id, int index);
     // A list's entries, in this order; nothing selected afterwards.
-    void SetListItems(int id, const std::vector<std::wstring>& items);
-    int Selection(int id) const;
+    void SetListItems(ControlId id, const std::vector<std::wstring>& items);
+    int Selection(ControlId id) const;
 
     // A position outside the range is clamped to it.
-    void SetProgressRange(int id, int low, int high);
-    void SetProgressPosition(int id, int position);
-    int ProgressPosition(int id) const;
+    void SetProgressRange(ControlId id, int low, int high);
+    void SetProgressPosition(ControlId id, int position);
+    int ProgressPosition(ControlId id) const;
 
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -64,9 +64,9 @@ public:
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
-    void FocusControl(int id);
-    // The control holding the keyboard focus, or kNoControlId.
-    int FocusedControlId() const;
+    void FocusControl(ControlId id);
+    // The control holding the keyboard focus, or ControlId::None.
+    ControlId FocusedControlId() const;
 
     // Closes the window (the only way it closes).
     void CloseWindow();
@@ -87,7 +87,7 @@ private:
     void FillLists();
     void ConnectEvents();
     void LayOut();
-    int IndexOf(int id) const;
+    int IndexOf(ControlId id) const;
     int IndexOf(const QObject* widget) const;
     bool HandleKey(int index, int key);
     void RequestClose();

@@ -4,14 +4,12 @@
 #include <QString>
 #include <QVariant>
 
-#include "control/control_ids.h"
-
 namespace {
 
 constexpr char kResultProperty[] = "boxResult";
 
-std::vector<int> ButtonsOf(unsigned type) {
-    switch (type) {
+std::vector<BoxResult> ButtonsFor(BoxStyle buttons) {
+    switch (buttons) {
         case BoxStyle::OkCancel:
             return {BoxResult::Ok, BoxResult::Cancel};
         case BoxStyle::AbortRetryIgnore:
@@ -25,7 +23,7 @@ std::vector<int> ButtonsOf(unsigned type) {
     }
 }
 
-QMessageBox::Icon IconOf(unsigned icon) {
+QMessageBox::Icon QtIconFor(BoxStyle icon) {
     switch (icon) {
         case BoxStyle::IconError:
             return QMessageBox::Critical;
@@ -40,7 +38,7 @@ QMessageBox::Icon IconOf(unsigned icon) {
     }
 }
 
-QString TextOf(int result) {
+QString TextOf(BoxResult result) {
     switch (result) {
         case BoxResult::Cancel:
             return QStringLiteral("Cancel");
@@ -61,7 +59,7 @@ QString TextOf(int result) {
 
 // Only OK, Cancel and No carry the roles Qt gives Escape to: Abort (or Yes to
 // destroying a disk) must never be chosen by a stray Escape.
-QMessageBox::ButtonRole RoleOf(int result) {
+QMessageBox::ButtonRole RoleOf(BoxResult result) {
     switch (result) {
         case BoxResult::Ok:
             return QMessageBox::AcceptRole;
@@ -76,35 +74,34 @@ QMessageBox::ButtonRole RoleOf(int result) {
 
 }  // namespace
 
-BoxLayout BoxLayoutOf(unsigned style) {
+BoxLayout BoxLayoutOf(BoxStyle style) {
     BoxLayout layout;
-    layout.buttons = ButtonsOf(style & BoxStyle::ButtonsMask);
-    layout.icon = IconOf(style & BoxStyle::IconMask);
-    const std::size_t defaultIndex =
-        (style & BoxStyle::DefaultButtonMask) >> BoxStyle::DefaultButtonShift;
+    layout.buttons = ButtonsFor(ButtonsOf(style));
+    layout.icon = QtIconFor(IconOf(style));
+    const std::size_t defaultIndex = DefaultButtonIndexOf(style);
     layout.defaultButton = layout.buttons[defaultIndex < layout.buttons.size() ? defaultIndex : 0];
-    for (int result : layout.buttons) {
+    for (BoxResult result : layout.buttons) {
         if (result == BoxResult::Cancel || result == BoxResult::No) {
             layout.escapeButton = result;
         }
     }
-    if (layout.buttons == std::vector<int>{BoxResult::Ok}) {
+    if (layout.buttons == std::vector<BoxResult>{BoxResult::Ok}) {
         layout.escapeButton = BoxResult::Ok;
     }
     return layout;
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::wstring& text,
-                                            const std::wstring& caption, unsigned style) {
+                                            const std::wstring& caption, BoxStyle style) {
     const BoxLayout layout = BoxLayoutOf(style);
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(QString::fromStdWString(caption));
     box->setText(QString::fromStdWString(text));
     box->setTextFormat(Qt::PlainText);
     box->setIcon(layout.icon);
-    for (int result : layout.buttons) {
+    for (BoxResult result : layout.buttons) {
         QPushButton* button = box->addButton(TextOf(result), RoleOf(result));
-        button->setProperty(kResultProperty, result);
+        button->setProperty(kResultProperty, NumberOf(result));
         if (result == layout.defaultButton) {
             box->setDefaultButton(button);
         }
@@ -115,12 +112,12 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::wstring&
     return box;
 }
 
-int BoxResultOf(const QAbstractButton* button) {
-    return button ? button->property(kResultProperty).toInt() : 0;
+BoxResult BoxResultOf(const QAbstractButton* button) {
+    return BoxResult{button ? button->property(kResultProperty).toInt() : 0};
 }
 
-int ShowMessageBox(QWidget* parent, const std::wstring& text, const std::wstring& caption,
-                   unsigned style) {
+BoxResult ShowMessageBox(QWidget* parent, const std::wstring& text, const std::wstring& caption,
+                         BoxStyle style) {
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, style);
     box->exec();
     return BoxResultOf(box->clickedButton());

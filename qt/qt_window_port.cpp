@@ -15,11 +15,11 @@ QtWindowPort::QtWindowPort(MainWindowWidget& window)
 
 QtWindowPort::~QtWindowPort() = default;
 
-std::wstring QtWindowPort::GetControlText(int id) {
+std::wstring QtWindowPort::GetControlText(ControlId id) {
     return FromQString(window_.ControlText(id));
 }
 
-void QtWindowPort::SetControlText(int id, const std::wstring& text) {
+void QtWindowPort::SetControlText(ControlId id, const std::wstring& text) {
     window_.SetControlText(id, ToQString(text));
 }
 
@@ -27,31 +27,31 @@ std::wstring QtWindowPort::GetCaption() {
     return FromQString(window_.Caption());
 }
 
-void QtWindowPort::EnableControl(int id, bool enable) {
+void QtWindowPort::EnableControl(ControlId id, bool enable) {
     window_.EnableControl(id, enable);
 }
 
-void QtWindowPort::ShowControl(int id, int showCommand) {
+void QtWindowPort::ShowControl(ControlId id, int showCommand) {
     window_.ShowControl(id, showCommand != ShowCommand::Hide);
 }
 
-int QtWindowPort::GetCheck(int id) {
+int QtWindowPort::GetCheck(ControlId id) {
     return window_.IsChecked(id) ? CheckState::Checked : CheckState::Unchecked;
 }
 
-void QtWindowPort::SetCheck(int id, int state) {
+void QtWindowPort::SetCheck(ControlId id, int state) {
     window_.SetCheck(id, state == CheckState::Checked);
 }
 
-int QtWindowPort::GetSelection(int id) {
+int QtWindowPort::GetSelection(ControlId id) {
     return window_.Selection(id);
 }
 
-void QtWindowPort::SetSelection(int id, int index) {
+void QtWindowPort::SetSelection(ControlId id, int index) {
     window_.SetSelection(id, index);
 }
 
-void QtWindowPort::SetListItems(int id, const std::vector<std::wstring>& items) {
+void QtWindowPort::SetListItems(ControlId id, const std::vector<std::wstring>& items) {
     window_.SetListItems(id, items);
 }
 
@@ -71,8 +71,8 @@ void QtWindowPort::AppendToLog(const std::wstring& text) {
     window_.AppendText(ControlId::LogEdit, ToQString(text));
 }
 
-int QtWindowPort::ShowMessageBox(const std::wstring& text, const std::wstring& caption,
-                                 unsigned style) {
+BoxResult QtWindowPort::ShowMessageBox(const std::wstring& text, const std::wstring& caption,
+                                       BoxStyle style) {
     return ::ShowMessageBox(&window_, text, caption, style);
 }
 
@@ -111,7 +111,7 @@ void QtWindowPort::StopTimer(int id) {
     }
 }
 
-void QtWindowPort::SetFocus(int id) {
+void QtWindowPort::SetFocus(ControlId id) {
     window_.FocusControl(id);
 }
 

@@ -26,22 +26,22 @@ public:
         updateCheckHandler_ = std::move(handler);
     }
 
-    std::wstring GetControlText(int id) override;
-    void SetControlText(int id, const std::wstring& text) override;
+    std::wstring GetControlText(ControlId id) override;
+    void SetControlText(ControlId id, const std::wstring& text) override;
     std::wstring GetCaption() override;
-    void EnableControl(int id, bool enable) override;
-    void ShowControl(int id, int showCommand) override;
-    int GetCheck(int id) override;
-    void SetCheck(int id, int state) override;
-    int GetSelection(int id) override;
-    void SetSelection(int id, int index) override;
-    void SetListItems(int id, const std::vector<std::wstring>& items) override;
+    void EnableControl(ControlId id, bool enable) override;
+    void ShowControl(ControlId id, int showCommand) override;
+    int GetCheck(ControlId id) override;
+    void SetCheck(ControlId id, int state) override;
+    int GetSelection(ControlId id) override;
+    void SetSelection(ControlId id, int index) override;
+    void SetListItems(ControlId id, const std::vector<std::wstring>& items) override;
     void SetProgressRange(int low, int high) override;
     void SetProgressPosition(int position) override;
     void SetStatusText(const std::wstring& text) override;
     void AppendToLog(const std::wstring& text) override;
-    int ShowMessageBox(const std::wstring& text, const std::wstring& caption,
-                       unsigned style) override;
+    BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
+                             BoxStyle style) override;
     std::optional<std::wstring> OpenFileDialog(const std::wstring& initialName,
                                                const std::wstring& filter, unsigned flags) override;
     std::optional<std::wstring> SaveFileDialog(const std::wstring& initialName,
@@ -49,7 +49,7 @@ public:
     DiskChoice SelectDisk() override;
     void StartTimer(int id, int periodMilliseconds) override;
     void StopTimer(int id) override;
-    void SetFocus(int id) override;
+    void SetFocus(ControlId id) override;
     void EndDialog(int result) override;
     void OpenUrl(const std::wstring& url) override;
     void SetExecutionState(std::uint32_t flags) override;

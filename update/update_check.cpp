@@ -52,7 +52,7 @@ void OfferUpdate(WindowPort& window, const std::wstring& running, const std::wst
     if (running == latest) {
         return;
     }
-    const unsigned style = BoxStyle::OkCancel | BoxStyle::IconInformation;
+    const BoxStyle style = BoxStyle::OkCancel | BoxStyle::IconInformation;
     if (window.ShowMessageBox(kUpdateText, kUpdateCaption, style) == BoxResult::Ok) {
         window.OpenUrl(DownloadPageUrl());
     }

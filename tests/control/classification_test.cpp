@@ -173,16 +173,16 @@ TEST_F(Classification, ProgressBarForEverySource) {
 }
 
 TEST_F(Classification, CompressionRowFollowsTheTargetWhileIdle) {
-    const int row[] = {ControlId::CompressCheck, ControlId::TypeLabel, ControlId::TypeCombo,
-                       ControlId::LevelLabel, ControlId::LevelCombo};
+    const ControlId row[] = {ControlId::CompressCheck, ControlId::TypeLabel, ControlId::TypeCombo,
+                             ControlId::LevelLabel, ControlId::LevelCombo};
     dialog.SetTarget(L"\\\\.\\PhysicalDrive1");
-    for (int id : row) {
-        EXPECT_FALSE(Shown(id)) << id;
+    for (ControlId id : row) {
+        EXPECT_FALSE(Shown(id)) << NumberOf(id);
     }
     EXPECT_FALSE(Enabled(ControlId::CompressCheck));
     dialog.SetTarget(L"out.dsk");
-    for (int id : row) {
-        EXPECT_TRUE(Shown(id)) << id;
+    for (ControlId id : row) {
+        EXPECT_TRUE(Shown(id)) << NumberOf(id);
     }
     EXPECT_TRUE(Enabled(ControlId::CompressCheck));
     EXPECT_FALSE(Enabled(ControlId::TypeCombo));
@@ -197,11 +197,12 @@ TEST_F(Classification, RunningLocksTheControlsAndShowsTheRowOnlyForCompressedIma
     dialog.SetTarget(L"out.dsk");
     dialog.task = std::make_unique<CCloneTask>();  // never started
     dialog.UpdateControls(false);
-    for (int id : {ControlId::SourceEdit, ControlId::OpenImageButton, ControlId::SourceDiskButton,
-                   ControlId::TargetEdit, ControlId::SaveImageButton, ControlId::TargetDiskButton,
-                   ControlId::CompressCheck, ControlId::TypeCombo, ControlId::LevelCombo,
-                   ControlId::StartButton}) {
-        EXPECT_FALSE(Enabled(id)) << id;
+    for (ControlId id :
+         {ControlId::SourceEdit, ControlId::OpenImageButton, ControlId::SourceDiskButton,
+          ControlId::TargetEdit, ControlId::SaveImageButton, ControlId::TargetDiskButton,
+          ControlId::CompressCheck, ControlId::TypeCombo, ControlId::LevelCombo,
+          ControlId::StartButton}) {
+        EXPECT_FALSE(Enabled(id)) << NumberOf(id);
     }
     EXPECT_TRUE(Enabled(ControlId::CancelButton));
     EXPECT_FALSE(Shown(ControlId::CompressCheck));

@@ -23,7 +23,7 @@ TEST_F(Commands, OpenImageStartsFromTheSourceTextUnlessItIsADisk) {
     EXPECT_TRUE(window.fileDialogs[0].open);
     EXPECT_EQ(window.fileDialogs[0].initialName, L"old.dsk");
     EXPECT_EQ(window.fileDialogs[0].filter, kOpenFilter);
-    EXPECT_EQ(window.fileDialogs[0].flags, 0x1000u);
+    EXPECT_EQ(window.fileDialogs[0].flags, FileDialogFlag::FileMustExist);
     EXPECT_EQ(dialog.job.source.path, L"/images/new.dsk.zz");
     EXPECT_EQ(dialog.job.source.method, CompressionMethod::Zlib);
 
@@ -80,7 +80,7 @@ TEST_F(Commands, SaveImageProposesTheDiskLabelAndSize) {
     dialog.OnSaveImage();
     EXPECT_EQ(window.fileDialogs.back().initialName, L"SSD 500-123456");
     EXPECT_FALSE(window.fileDialogs.back().open);
-    EXPECT_EQ(window.fileDialogs.back().flags, 0x2u);
+    EXPECT_EQ(window.fileDialogs.back().flags, FileDialogFlag::OverwritePrompt);
     EXPECT_EQ(window.fileDialogs.back().filter, kSaveFilter);
     EXPECT_EQ(dialog.job.target.path, L"");  // cancelled
     EXPECT_EQ(disks.OpenHandles(), 0);

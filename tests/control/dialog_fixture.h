@@ -30,8 +30,8 @@ protected:
         return L"\\\\.\\PhysicalDrive" + std::to_wstring(number);
     }
     std::wstring InDir(const std::string& name) const { return Wide(dir / name); }
-    bool Enabled(int id) { return window.At(id).enabled; }
-    bool Shown(int id) { return window.At(id).show == ShowCommand::Show; }
+    bool Enabled(ControlId id) { return window.At(id).enabled; }
+    bool Shown(ControlId id) { return window.At(id).show == ShowCommand::Show; }
     // The texts of the boxes shown with the given caption.
     std::vector<std::wstring> Boxes(const std::wstring& caption) const;
     // Ticks the timer as the window would until the task is gone.

@@ -132,7 +132,7 @@ protected:
     Ending ending_;
 
 private:
-    int RecordEnd() {
+    BoxResult RecordEnd() {
         ending_.finishTime = dialog.task->finishTime;
         ending_.elapsed = dialog.task->ElapsedSeconds();
         return BoxResult::Ok;
@@ -322,7 +322,7 @@ TEST_F(JobRun, FailedWriteIsReportedAsAnIncompleteTarget) {
     EXPECT_EQ(lines.back(), L"Error: " + reason);
     EXPECT_TRUE(Boxes(L"Done").empty());
     EXPECT_EQ(Boxes(L"Error"), std::vector<std::wstring>{reason});
-    EXPECT_EQ(window.boxes.back().style, 0x10u);
+    EXPECT_EQ(window.boxes.back().style, BoxStyle::Ok | BoxStyle::IconError);
     (void)end;
     ExpectIdleAfterTheJob();
 }

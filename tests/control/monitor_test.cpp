@@ -153,7 +153,7 @@ TEST_F(Monitor, ReportAfterACompleteCopy) {
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].caption, L"Done");
     EXPECT_EQ(window.boxes[0].text, L"Image creation finished.");
-    EXPECT_EQ(window.boxes[0].style, 0x40u);
+    EXPECT_EQ(window.boxes[0].style, BoxStyle::Ok | BoxStyle::IconInformation);
     EXPECT_EQ(dialog.task, nullptr);
     EXPECT_EQ(dialog.tickCount, 0);
     EXPECT_FALSE(Enabled(ControlId::StartButton));
@@ -225,7 +225,7 @@ TEST_F(Monitor, IncompleteTargetsEndWithAnErrorInsteadOfDone) {
         ASSERT_EQ(window.boxes.size(), 1u);
         EXPECT_EQ(window.boxes[0].caption, L"Error");
         EXPECT_EQ(window.boxes[0].text, c.reason);
-        EXPECT_EQ(window.boxes[0].style, 0x10u);
+        EXPECT_EQ(window.boxes[0].style, BoxStyle::Ok | BoxStyle::IconError);
         EXPECT_EQ(dialog.task, nullptr);
     }
 }
@@ -266,7 +266,7 @@ TEST_F(Monitor, CancelAndAbortAreWarningsThatSayWhatTheTargetHolds) {
 
 TEST_F(Monitor, ReadErrorAnswersAreLoggedAndHandedToTheCopy) {
     const struct {
-        int answer;
+        BoxResult answer;
         ReadErrorAnswer stored;
         const wchar_t* line;
     } cases[] = {
@@ -275,7 +275,8 @@ TEST_F(Monitor, ReadErrorAnswersAreLoggedAndHandedToTheCopy) {
         // What stays unreadable is logged run by run when the job ends.
         {BoxResult::Ignore, ReadErrorAnswer::Ignore, nullptr},
         {BoxResult::Cancel, static_cast<ReadErrorAnswer>(2), nullptr},  // stops as Abort
-        {0, ReadErrorAnswer::Abort, nullptr},  // a box that failed must not leave it waiting
+        // A box that failed must not leave it waiting.
+        {BoxResult{}, ReadErrorAnswer::Abort, nullptr},
     };
     for (const auto& c : cases) {
         CCloneTask& task = InjectTask(
@@ -293,7 +294,8 @@ TEST_F(Monitor, ReadErrorAnswersAreLoggedAndHandedToTheCopy) {
         ASSERT_EQ(window.boxes.size(), 1u);
         EXPECT_EQ(window.boxes[0].text, L"A read error occured.");
         EXPECT_EQ(window.boxes[0].caption, L"Error");
-        EXPECT_EQ(window.boxes[0].style, 0x142u);
+        EXPECT_EQ(window.boxes[0].style, BoxStyle::AbortRetryIgnore | BoxStyle::IconInformation |
+                                             BoxStyle::DefaultButton2);
         EXPECT_FALSE(task.readErrorPending);
         EXPECT_EQ(task.readErrorAnswer, c.stored);
         EXPECT_EQ(window.Log(), c.line ? std::wstring(c.line) + L"\r\n" : L"");
@@ -330,7 +332,7 @@ TEST_F(Monitor, CancelQuestionAnsweredCancelLeavesTheRunGoing) {
     for (const RecordingWindow::Box& box : window.boxes) {
         EXPECT_EQ(box.text, L"Cancel the running task?");
         EXPECT_EQ(box.caption, L"Cancel");
-        EXPECT_EQ(box.style, 0x131u);
+        EXPECT_EQ(box.style, BoxStyle::OkCancel | BoxStyle::IconWarning | BoxStyle::DefaultButton2);
     }
     EXPECT_FALSE(task.cancelRequested);
     EXPECT_FALSE(dialog.closeWhenDone);

@@ -4,7 +4,7 @@
 
 #include "base/path_text.h"
 
-void RecordingWindow::Answer(int result) {
+void RecordingWindow::Answer(BoxResult result) {
     answers_.push_back([result](const Box&) { return result; });
 }
 
@@ -33,11 +33,11 @@ std::vector<std::wstring> RecordingWindow::LogLines() {
     return lines;
 }
 
-std::wstring RecordingWindow::GetControlText(int id) {
+std::wstring RecordingWindow::GetControlText(ControlId id) {
     return controls[id].text;
 }
 
-void RecordingWindow::SetControlText(int id, const std::wstring& text) {
+void RecordingWindow::SetControlText(ControlId id, const std::wstring& text) {
     controls[id].text = text;
 }
 
@@ -60,15 +60,15 @@ void RecordingWindow::AppendToLog(const std::wstring& text) {
     controls[ControlId::LogEdit].text += text;
 }
 
-int RecordingWindow::ShowMessageBox(const std::wstring& text, const std::wstring& boxCaption,
-                                    unsigned style) {
+BoxResult RecordingWindow::ShowMessageBox(const std::wstring& text, const std::wstring& boxCaption,
+                                          BoxStyle style) {
     boxes.push_back(Box{text, boxCaption, style});
     const Box box = boxes.back();
     if (confirmAnswer && boxCaption == L"Confirm") {
         return *confirmAnswer;
     }
     if (answers_.empty()) {
-        if ((style & BoxStyle::ButtonsMask) == BoxStyle::Ok) {
+        if (ButtonsOf(style) == BoxStyle::Ok) {
             return BoxResult::Ok;
         }
         ADD_FAILURE() << "unscripted question: " << WideToUtf8(text);

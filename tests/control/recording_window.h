@@ -19,7 +19,7 @@ public:
     struct Box {
         std::wstring text;
         std::wstring caption;
-        unsigned style = 0;
+        BoxStyle style = BoxStyle::Ok;
     };
     struct FileDialogCall {
         bool open = false;
@@ -29,26 +29,26 @@ public:
     };
     // Decides a box's answer; may act meanwhile, as a nested message loop
     // would (ticks, say).
-    using BoxAnswer = std::function<int(const Box&)>;
+    using BoxAnswer = std::function<BoxResult(const Box&)>;
 
     // Boxes with a question are answered from here in order; an unscripted
     // question fails the test and is answered Cancel. Plain OK boxes need no
     // script unless one is queued.
-    void Answer(int result);
+    void Answer(BoxResult result);
     void Answer(BoxAnswer answer);
     // Answers every question captioned "Confirm" (before destroying a
     // target) with this, without taking a scripted answer; nothing: such
     // questions are scripted like any other.
-    std::optional<int> confirmAnswer;
+    std::optional<BoxResult> confirmAnswer;
     // The next file dialog's result (nothing: cancelled).
     void ChooseFile(std::optional<std::wstring> path);
     void ChooseDisk(DiskChoice choice);
 
-    Control& At(int id) { return controls[id]; }
+    Control& At(ControlId id) { return controls[id]; }
     std::wstring Log() { return controls[ControlId::LogEdit].text; }
     std::vector<std::wstring> LogLines();
 
-    std::map<int, Control> controls;
+    std::map<ControlId, Control> controls;
     std::wstring caption;
     int progressLow = 0;
     int progressHigh = 100;
@@ -62,22 +62,22 @@ public:
     bool timerRunning = false;
     int timerId = -1;
     int timerPeriod = 0;
-    int focus = 0;
+    ControlId focus = ControlId::None;
     std::optional<int> endResult;
     std::vector<std::wstring> openedUrls;
     std::vector<std::uint32_t> executionStates;
     int updateChecks = 0;
 
-    std::wstring GetControlText(int id) override;
-    void SetControlText(int id, const std::wstring& text) override;
+    std::wstring GetControlText(ControlId id) override;
+    void SetControlText(ControlId id, const std::wstring& text) override;
     std::wstring GetCaption() override { return caption; }
-    void EnableControl(int id, bool enable) override { controls[id].enabled = enable; }
-    void ShowControl(int id, int showCommand) override { controls[id].show = showCommand; }
-    int GetCheck(int id) override { return controls[id].check; }
-    void SetCheck(int id, int state) override { controls[id].check = state; }
-    int GetSelection(int id) override { return controls[id].selection; }
-    void SetSelection(int id, int index) override { controls[id].selection = index; }
-    void SetListItems(int id, const std::vector<std::wstring>& items) override {
+    void EnableControl(ControlId id, bool enable) override { controls[id].enabled = enable; }
+    void ShowControl(ControlId id, int showCommand) override { controls[id].show = showCommand; }
+    int GetCheck(ControlId id) override { return controls[id].check; }
+    void SetCheck(ControlId id, int state) override { controls[id].check = state; }
+    int GetSelection(ControlId id) override { return controls[id].selection; }
+    void SetSelection(ControlId id, int index) override { controls[id].selection = index; }
+    void SetListItems(ControlId id, const std::vector<std::wstring>& items) override {
         controls[id].items = items;
         controls[id].selection = -1;
     }
@@ -85,8 +85,8 @@ public:
     void SetProgressPosition(int position) override;
     void SetStatusText(const std::wstring& text) override;
     void AppendToLog(const std::wstring& text) override;
-    int ShowMessageBox(const std::wstring& text, const std::wstring& caption,
-                       unsigned style) override;
+    BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
+                             BoxStyle style) override;
     std::optional<std::wstring> OpenFileDialog(const std::wstring& initialName,
                                                const std::wstring& filter, unsigned flags) override;
     std::optional<std::wstring> SaveFileDialog(const std::wstring& initialName,
@@ -94,7 +94,7 @@ public:
     DiskChoice SelectDisk() override;
     void StartTimer(int id, int periodMilliseconds) override;
     void StopTimer(int id) override;
-    void SetFocus(int id) override { focus = id; }
+    void SetFocus(ControlId id) override { focus = id; }
     void EndDialog(int result) override { endResult = result; }
     void OpenUrl(const std::wstring& url) override { openedUrls.push_back(url); }
     void SetExecutionState(std::uint32_t flags) override { executionStates.push_back(flags); }

@@ -244,7 +244,8 @@ TEST_F(Validation, SmallerTargetDiskAsksBeforeTruncating) {
     EXPECT_EQ(window.boxes[0].caption, L"Truncate");
     EXPECT_EQ(window.boxes[0].text,
               L"Source is 1 bytes larger than the target drive. Do you want to continue anyway?");
-    EXPECT_EQ(window.boxes[0].style, 0x131u);
+    EXPECT_EQ(window.boxes[0].style,
+              BoxStyle::OkCancel | BoxStyle::IconWarning | BoxStyle::DefaultButton2);
     EXPECT_EQ(window.Log(), L"Source: " + InDir("in.dsk") + L"\r\nTarget: " + Disk(1) + L"\r\n");
 
     disks.Disk(1).data.assign(1024, 0);

@@ -5,82 +5,86 @@
 using Calls = std::vector<std::string>;
 
 TEST_F(MainWindowTest, ClickingAButtonOrTheCheckBoxReportsItsCommand) {
-    for (const int id : {kOpenImageButtonId, kSourceDiskButtonId, kSaveImageButtonId,
-                         kTargetDiskButtonId, kMoreInfoButtonId}) {
+    Calls clicked;
+    for (const ControlId id : {Id::OpenImageButton, Id::SourceDiskButton, Id::SaveImageButton,
+                               Id::TargetDiskButton, Id::MoreInfoButton}) {
         QTest::mouseClick(Control(id), Qt::LeftButton);
+        clicked.push_back(Call("command", id));
     }
-    EXPECT_EQ(events.Actions(), (Calls{"command 1071", "command 1072", "command 1073",
-                                       "command 1005", "command 1070"}));
+    EXPECT_EQ(events.Actions(), clicked);
     events.calls.clear();
 
-    QTest::mouseClick(Control(kCompressCheckId), Qt::LeftButton);
-    EXPECT_TRUE(window.IsChecked(kCompressCheckId));
-    EXPECT_EQ(events.Actions(), (Calls{"command 1062"}));
+    QTest::mouseClick(Control(Id::CompressCheck), Qt::LeftButton);
+    EXPECT_TRUE(window.IsChecked(Id::CompressCheck));
+    EXPECT_EQ(events.Actions(), (Calls{Call("command", Id::CompressCheck)}));
     events.calls.clear();
 
     // A disabled button reports nothing.
-    QTest::mouseClick(Control(kStartButtonId), Qt::LeftButton);
+    QTest::mouseClick(Control(Id::StartButton), Qt::LeftButton);
     EXPECT_TRUE(events.Actions().empty());
-    window.EnableControl(kStartButtonId, true);
-    QTest::mouseClick(Control(kStartButtonId), Qt::LeftButton);
-    EXPECT_EQ(events.Actions(), (Calls{"command 1004"}));
+    window.EnableControl(Id::StartButton, true);
+    QTest::mouseClick(Control(Id::StartButton), Qt::LeftButton);
+    EXPECT_EQ(events.Actions(), (Calls{Call("command", Id::StartButton)}));
 }
 
 TEST_F(MainWindowTest, ChoosingAListEntryReportsASelectionChange) {
-    window.SetSelection(kTypeComboId, 0);
-    window.FocusControl(kTypeComboId);
-    QTest::keyClick(Control(kTypeComboId), Qt::Key_Down);
-    EXPECT_EQ(window.Selection(kTypeComboId), 1);
-    window.SetSelection(kLevelComboId, 4);
-    window.FocusControl(kLevelComboId);
-    QTest::keyClick(Control(kLevelComboId), Qt::Key_Up);
-    EXPECT_EQ(window.Selection(kLevelComboId), 3);
-    EXPECT_EQ(events.Actions(), (Calls{"selchange 1036", "selchange 1016"}));
+    window.SetSelection(Id::TypeCombo, 0);
+    window.FocusControl(Id::TypeCombo);
+    QTest::keyClick(Control(Id::TypeCombo), Qt::Key_Down);
+    EXPECT_EQ(window.Selection(Id::TypeCombo), 1);
+    window.SetSelection(Id::LevelCombo, 4);
+    window.FocusControl(Id::LevelCombo);
+    QTest::keyClick(Control(Id::LevelCombo), Qt::Key_Up);
+    EXPECT_EQ(window.Selection(Id::LevelCombo), 3);
+    EXPECT_EQ(events.Actions(),
+              (Calls{Call("selchange", Id::TypeCombo), Call("selchange", Id::LevelCombo)}));
 }
 
 TEST_F(MainWindowTest, LeavingAPathEditReportsTheLostFocus) {
     // The Source edit, the first tab stop, has the focus when the window opens.
-    EXPECT_EQ(window.FocusedControlId(), kSourceEditId);
+    EXPECT_EQ(window.FocusedControlId(), Id::SourceEdit);
     EXPECT_TRUE(events.calls.empty());
-    QTest::keyClicks(Control(kSourceEditId), "/tmp/a.dsk");
-    QTest::keyClick(Control(kSourceEditId), Qt::Key_Tab);
+    QTest::keyClicks(Control(Id::SourceEdit), "/tmp/a.dsk");
+    QTest::keyClick(Control(Id::SourceEdit), Qt::Key_Tab);
     // Every key typed is reported, so that Start can follow the text.
-    Calls typed(10, "edit 1002");
-    typed.push_back("killfocus 1002");
+    Calls typed(10, Call("edit", Id::SourceEdit));
+    typed.push_back(Call("killfocus", Id::SourceEdit));
     EXPECT_EQ(events.calls, typed);
     events.calls.clear();
-    window.FocusControl(kTargetEditId);
-    QTest::mouseClick(Control(kCompressCheckId), Qt::LeftButton);
-    EXPECT_EQ(events.calls, (Calls{"killfocus 1003", "command 1062"}));
-    EXPECT_EQ(window.ControlText(kSourceEditId), "/tmp/a.dsk");
+    window.FocusControl(Id::TargetEdit);
+    QTest::mouseClick(Control(Id::CompressCheck), Qt::LeftButton);
+    EXPECT_EQ(events.calls,
+              (Calls{Call("killfocus", Id::TargetEdit), Call("command", Id::CompressCheck)}));
+    EXPECT_EQ(window.ControlText(Id::SourceEdit), "/tmp/a.dsk");
 }
 
 TEST_F(MainWindowTest, OnlyTheCloseBoxAsksToCloseEnterAndEscapeAreReported) {
     window.close();
     EXPECT_TRUE(window.isVisible());
-    window.FocusControl(kSourceEditId);
-    QTest::keyClicks(Control(kSourceEditId), "ab");
-    QTest::keyClick(Control(kSourceEditId), Qt::Key_Return);
-    QTest::keyClick(Control(kSourceEditId), Qt::Key_Escape);
-    window.FocusControl(kCompressCheckId);
-    QTest::keyClick(Control(kCompressCheckId), Qt::Key_Enter);
-    window.FocusControl(kLevelComboId);
-    QTest::keyClick(Control(kLevelComboId), Qt::Key_Escape);
+    window.FocusControl(Id::SourceEdit);
+    QTest::keyClicks(Control(Id::SourceEdit), "ab");
+    QTest::keyClick(Control(Id::SourceEdit), Qt::Key_Return);
+    QTest::keyClick(Control(Id::SourceEdit), Qt::Key_Escape);
+    window.FocusControl(Id::CompressCheck);
+    QTest::keyClick(Control(Id::CompressCheck), Qt::Key_Enter);
+    window.FocusControl(Id::LevelCombo);
+    QTest::keyClick(Control(Id::LevelCombo), Qt::Key_Escape);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(window.IsChecked(kCompressCheckId));
-    EXPECT_EQ(events.Actions(), (Calls{"close", "edit 1002", "edit 1002", "enter 1002", "escape",
-                                       "enter 1062", "escape"}));
+    EXPECT_FALSE(window.IsChecked(Id::CompressCheck));
+    EXPECT_EQ(events.Actions(), (Calls{"close", Call("edit", Id::SourceEdit),
+                                       Call("edit", Id::SourceEdit), Call("enter", Id::SourceEdit),
+                                       "escape", Call("enter", Id::CompressCheck), "escape"}));
 }
 
 TEST_F(MainWindowTest, EnterClicksAFocusedButtonAndTheLogPaneKeepsIt) {
-    window.EnableControl(kStartButtonId, true);
-    window.FocusControl(kStartButtonId);
-    QTest::keyClick(Control(kStartButtonId), Qt::Key_Return);
-    window.FocusControl(kLogEditId);
+    window.EnableControl(Id::StartButton, true);
+    window.FocusControl(Id::StartButton);
+    QTest::keyClick(Control(Id::StartButton), Qt::Key_Return);
+    window.FocusControl(Id::LogEdit);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(events.Actions(), (Calls{"command 1004"}));
+    EXPECT_EQ(events.Actions(), (Calls{Call("command", Id::StartButton)}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_EQ(events.Actions(), (Calls{"command 1004", "escape"}));
+    EXPECT_EQ(events.Actions(), (Calls{Call("command", Id::StartButton), "escape"}));
 }
 
 TEST_F(MainWindowTest, CloseWindowClosesWithoutAsking) {
@@ -97,7 +101,7 @@ TEST_F(MainWindowTest, CloseWindowClosesWithoutAsking) {
 TEST(MainWindowWithoutEvents, ActionsWithNobodyListeningAreDropped) {
     MainWindowWidget window;
     window.show();
-    QTest::mouseClick(window.Control(kMoreInfoButtonId), Qt::LeftButton);
+    QTest::mouseClick(window.Control(Id::MoreInfoButton), Qt::LeftButton);
     window.close();
     EXPECT_TRUE(window.isVisible());
 }

@@ -33,7 +33,7 @@ void SaveScreenshot(QWidget& window, const char* name) {
 }
 
 void ExpectStatusBarAlongTheBottom(const MainWindowWidget& window) {
-    const QWidget* bar = window.Control(kStatusBarId);
+    const QWidget* bar = window.Control(Id::StatusBar);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->x(), 0);
@@ -49,7 +49,7 @@ TEST_F(MainWindowTest, BuildsTheTemplatesControlsInOrderWithTheirTexts) {
     ASSERT_EQ(templates.size(), 27u);
     ASSERT_EQ(window.Controls().size(), 27u);
     for (std::size_t index = 0; index < templates.size(); ++index) {
-        if (templates[index].id != kNoControlId) {
+        if (templates[index].id != Id::None) {
             EXPECT_EQ(Control(templates[index].id), window.Controls()[index]) << index;
         }
         EXPECT_TRUE(window.Controls()[index]->isVisible()) << index;
@@ -60,19 +60,19 @@ TEST_F(MainWindowTest, BuildsTheTemplatesControlsInOrderWithTheirTexts) {
     EXPECT_EQ(qobject_cast<QGroupBox*>(controls[17])->title(), "");
     EXPECT_EQ(qobject_cast<QGroupBox*>(controls[19])->title(), "Copied");
     EXPECT_EQ(qobject_cast<QGroupBox*>(controls[21])->title(), "Speed");
-    EXPECT_NE(qobject_cast<QLineEdit*>(Control(kSourceEditId)), nullptr);
-    EXPECT_NE(qobject_cast<QLineEdit*>(Control(kTargetEditId)), nullptr);
-    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(Control(kLogEditId))->isReadOnly());
-    EXPECT_EQ(qobject_cast<QCheckBox*>(Control(kCompressCheckId))->text(), "Compress Image");
-    EXPECT_EQ(qobject_cast<QCheckBox*>(Control(kVerifyCheckId))->text(), "Verify");
-    EXPECT_EQ(window.ControlText(kTypeLabelId), "Type:");
-    EXPECT_EQ(window.ControlText(kLevelLabelId), "Level:");
-    EXPECT_EQ(window.ControlText(kStartButtonId), "Start");
-    EXPECT_EQ(window.ControlText(kCancelButtonId), "Cancel");
-    EXPECT_EQ(window.ControlText(kMoreInfoButtonId), "More Info");
-    EXPECT_EQ(window.ControlText(kCopiedTextId), "");
-    EXPECT_EQ(window.ControlText(kSpeedTextId), "");
-    EXPECT_NE(qobject_cast<QProgressBar*>(Control(kProgressBarId)), nullptr);
+    EXPECT_NE(qobject_cast<QLineEdit*>(Control(Id::SourceEdit)), nullptr);
+    EXPECT_NE(qobject_cast<QLineEdit*>(Control(Id::TargetEdit)), nullptr);
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(Control(Id::LogEdit))->isReadOnly());
+    EXPECT_EQ(qobject_cast<QCheckBox*>(Control(Id::CompressCheck))->text(), "Compress Image");
+    EXPECT_EQ(qobject_cast<QCheckBox*>(Control(Id::VerifyCheck))->text(), "Verify");
+    EXPECT_EQ(window.ControlText(Id::TypeLabel), "Type:");
+    EXPECT_EQ(window.ControlText(Id::LevelLabel), "Level:");
+    EXPECT_EQ(window.ControlText(Id::StartButton), "Start");
+    EXPECT_EQ(window.ControlText(Id::CancelButton), "Cancel");
+    EXPECT_EQ(window.ControlText(Id::MoreInfoButton), "More Info");
+    EXPECT_EQ(window.ControlText(Id::CopiedText), "");
+    EXPECT_EQ(window.ControlText(Id::SpeedText), "");
+    EXPECT_NE(qobject_cast<QProgressBar*>(Control(Id::ProgressBar)), nullptr);
     EXPECT_FALSE(qobject_cast<QLabel*>(controls[24])->pixmap().isNull());
     EXPECT_EQ(window.Caption(), "Brevel Free 2312 - " BREVEL_SITE);
     EXPECT_TRUE(window.Caption().startsWith("Brevel Free 2312 - "));
@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, BuildsTheTemplatesControlsInOrderWithTheirTexts) {
 TEST_F(MainWindowTest, StartAndCancelBeginDisabledAndNoButtonIsTheDefault) {
     for (QWidget* control : window.Controls()) {
         const bool startOrCancel =
-            control == Control(kStartButtonId) || control == Control(kCancelButtonId);
+            control == Control(Id::StartButton) || control == Control(Id::CancelButton);
         EXPECT_EQ(control->isEnabled(), !startOrCancel) << control->objectName().toStdString();
         if (auto* button = qobject_cast<QPushButton*>(control)) {
             EXPECT_FALSE(button->isDefault());
@@ -92,12 +92,12 @@ TEST_F(MainWindowTest, StartAndCancelBeginDisabledAndNoButtonIsTheDefault) {
 
 TEST_F(MainWindowTest, ImageButtonsHaveTheirImagesAndTooltipsAndMoreInfoAHand) {
     const struct {
-        int id;
+        ControlId id;
         const char* tooltip;
-    } buttons[] = {{kOpenImageButtonId, "Open Image"},
-                   {kSourceDiskButtonId, "Source Disk"},
-                   {kSaveImageButtonId, "Save Image"},
-                   {kTargetDiskButtonId, "Target Disk"}};
+    } buttons[] = {{Id::OpenImageButton, "Open Image"},
+                   {Id::SourceDiskButton, "Source Disk"},
+                   {Id::SaveImageButton, "Save Image"},
+                   {Id::TargetDiskButton, "Target Disk"}};
     for (const auto& expected : buttons) {
         auto* button = qobject_cast<QPushButton*>(Control(expected.id));
         ASSERT_NE(button, nullptr);
@@ -106,7 +106,7 @@ TEST_F(MainWindowTest, ImageButtonsHaveTheirImagesAndTooltipsAndMoreInfoAHand) {
         EXPECT_FALSE(button->icon().pixmap(16, 16).isNull()) << expected.tooltip;
         EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
     }
-    auto* moreInfo = qobject_cast<QPushButton*>(Control(kMoreInfoButtonId));
+    auto* moreInfo = qobject_cast<QPushButton*>(Control(Id::MoreInfoButton));
     EXPECT_TRUE(moreInfo->icon().isNull());
     EXPECT_EQ(moreInfo->toolTip(), "");
     EXPECT_EQ(moreInfo->cursor().shape(), Qt::PointingHandCursor);
@@ -120,8 +120,8 @@ TEST_F(MainWindowTest, TheWindowIconComesInEverySize) {
 }
 
 TEST_F(MainWindowTest, ListsHoldTheTypesInInsertionOrderAndTheLevels) {
-    auto* types = qobject_cast<QComboBox*>(Control(kTypeComboId));
-    auto* levels = qobject_cast<QComboBox*>(Control(kLevelComboId));
+    auto* types = qobject_cast<QComboBox*>(Control(Id::TypeCombo));
+    auto* levels = qobject_cast<QComboBox*>(Control(Id::LevelCombo));
     ASSERT_EQ(types->count(), 5);
     EXPECT_EQ(types->itemText(0), "Gzip");
     EXPECT_EQ(types->itemText(1), "Bzip2");
@@ -133,14 +133,14 @@ TEST_F(MainWindowTest, ListsHoldTheTypesInInsertionOrderAndTheLevels) {
         EXPECT_EQ(levels->itemText(index), QString::number(index + 1));
     }
     EXPECT_FALSE(types->isEditable());
-    EXPECT_EQ(window.Selection(kTypeComboId), -1);
-    EXPECT_EQ(window.Selection(kLevelComboId), -1);
+    EXPECT_EQ(window.Selection(Id::TypeCombo), -1);
+    EXPECT_EQ(window.Selection(Id::LevelCombo), -1);
 }
 
 TEST_F(MainWindowTest, PathAndReadoutFontsHaveTheirCellHeightsAtNormalWeight) {
     const QString face = QApplication::font().family();
-    for (const auto& [id, height] : {std::pair{kSourceEditId, 15}, std::pair{kTargetEditId, 15},
-                                     std::pair{kCopiedTextId, 20}, std::pair{kSpeedTextId, 20}}) {
+    for (const auto& [id, height] : {std::pair{Id::SourceEdit, 15}, std::pair{Id::TargetEdit, 15},
+                                     std::pair{Id::CopiedText, 20}, std::pair{Id::SpeedText, 20}}) {
         const QFont font = Control(id)->font();
         EXPECT_EQ(font.family(), face) << id;
         EXPECT_EQ(font.weight(), QFont::Normal) << id;
@@ -150,31 +150,31 @@ TEST_F(MainWindowTest, PathAndReadoutFontsHaveTheirCellHeightsAtNormalWeight) {
         EXPECT_GT(QFontMetrics(larger).height(), height) << id;
     }
     // The rest keep the window's font.
-    EXPECT_EQ(Control(kLogEditId)->font(), window.font());
+    EXPECT_EQ(Control(Id::LogEdit)->font(), window.font());
 }
 
 TEST_F(MainWindowTest, TabVisitsTheEnabledTabStopsInTemplateOrder) {
-    const int order[] = {kSourceEditId,    kOpenImageButtonId, kSourceDiskButtonId,
-                         kTargetEditId,    kSaveImageButtonId, kTargetDiskButtonId,
-                         kCompressCheckId, kTypeComboId,       kLevelComboId,
-                         kVerifyCheckId,   kLogEditId,         kMoreInfoButtonId,
-                         kSourceEditId};
-    window.FocusControl(kSourceEditId);
-    ASSERT_EQ(window.FocusedControlId(), kSourceEditId);
+    const ControlId order[] = {Id::SourceEdit,    Id::OpenImageButton, Id::SourceDiskButton,
+                               Id::TargetEdit,    Id::SaveImageButton, Id::TargetDiskButton,
+                               Id::CompressCheck, Id::TypeCombo,       Id::LevelCombo,
+                               Id::VerifyCheck,   Id::LogEdit,         Id::MoreInfoButton,
+                               Id::SourceEdit};
+    window.FocusControl(Id::SourceEdit);
+    ASSERT_EQ(window.FocusedControlId(), Id::SourceEdit);
     for (std::size_t step = 1; step < std::size(order); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(window.FocusedControlId(), order[step]) << step;
     }
     // Enabled, Start and Cancel take their places between Verify and the log.
-    window.EnableControl(kStartButtonId, true);
-    window.EnableControl(kCancelButtonId, true);
-    window.FocusControl(kVerifyCheckId);
+    window.EnableControl(Id::StartButton, true);
+    window.EnableControl(Id::CancelButton, true);
+    window.FocusControl(Id::VerifyCheck);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(window.FocusedControlId(), kStartButtonId);
+    EXPECT_EQ(window.FocusedControlId(), Id::StartButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(window.FocusedControlId(), kCancelButtonId);
+    EXPECT_EQ(window.FocusedControlId(), Id::CancelButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(window.FocusedControlId(), kLogEditId);
+    EXPECT_EQ(window.FocusedControlId(), Id::LogEdit);
 }
 
 TEST_F(MainWindowTest, FirstSizeIsTheTemplatesAndTheSmallestSize) {
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, GrowingMovesAndWidensTheControlsByTheirRules) {
     const int growY = 157;
     window.resize(window.width() + growX, window.height() + growY);
 
-    const auto delta = [&](int id) {
+    const auto delta = [&](ControlId id) {
         const auto& controls = window.Controls();
         const auto index =
             std::find(controls.begin(), controls.end(), Control(id)) - controls.begin();
@@ -225,20 +225,21 @@ TEST_F(MainWindowTest, GrowingMovesAndWidensTheControlsByTheirRules) {
     };
     using D = std::array<int, 4>;
     // Path edits widen; the picker buttons, read-outs and More Info keep to the right edge.
-    EXPECT_EQ(delta(kSourceEditId), (D{0, 0, growX, 0}));
-    EXPECT_EQ(delta(kTargetEditId), (D{0, 0, growX, 0}));
-    for (const int id : {kOpenImageButtonId, kSourceDiskButtonId, kSaveImageButtonId,
-                         kTargetDiskButtonId, kCopiedTextId, kSpeedTextId, kMoreInfoButtonId}) {
+    EXPECT_EQ(delta(Id::SourceEdit), (D{0, 0, growX, 0}));
+    EXPECT_EQ(delta(Id::TargetEdit), (D{0, 0, growX, 0}));
+    for (const ControlId id :
+         {Id::OpenImageButton, Id::SourceDiskButton, Id::SaveImageButton, Id::TargetDiskButton,
+          Id::CopiedText, Id::SpeedText, Id::MoreInfoButton}) {
         EXPECT_EQ(delta(id), (D{growX, 0, 0, 0})) << id;
     }
     // Start and Cancel keep to the bottom right; the progress bar to the bottom, widening.
-    EXPECT_EQ(delta(kStartButtonId), (D{growX, growY, 0, 0}));
-    EXPECT_EQ(delta(kCancelButtonId), (D{growX, growY, 0, 0}));
-    EXPECT_EQ(delta(kProgressBarId), (D{0, growY, growX, 0}));
+    EXPECT_EQ(delta(Id::StartButton), (D{growX, growY, 0, 0}));
+    EXPECT_EQ(delta(Id::CancelButton), (D{growX, growY, 0, 0}));
+    EXPECT_EQ(delta(Id::ProgressBar), (D{0, growY, growX, 0}));
     // The log pane grows both ways; the compression row stays.
-    EXPECT_EQ(delta(kLogEditId), (D{0, 0, growX, growY}));
-    for (const int id :
-         {kCompressCheckId, kTypeLabelId, kTypeComboId, kLevelLabelId, kLevelComboId}) {
+    EXPECT_EQ(delta(Id::LogEdit), (D{0, 0, growX, growY}));
+    for (const ControlId id :
+         {Id::CompressCheck, Id::TypeLabel, Id::TypeCombo, Id::LevelLabel, Id::LevelCombo}) {
         EXPECT_EQ(delta(id), (D{0, 0, 0, 0})) << id;
     }
     // The controls without identifiers follow their rules too.
@@ -256,7 +257,7 @@ TEST_F(MainWindowTest, GrowingMovesAndWidensTheControlsByTheirRules) {
 }
 
 TEST_F(MainWindowTest, TheStatusBarFollowsEveryResizeAndMaximising) {
-    auto* bar = qobject_cast<QStatusBar*>(Control(kStatusBarId));
+    auto* bar = qobject_cast<QStatusBar*>(Control(Id::StatusBar));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isSizeGripEnabled());
     for (const QSize grow : {QSize(40, 0), QSize(0, 77), QSize(250, 190)}) {
@@ -269,8 +270,8 @@ TEST_F(MainWindowTest, TheStatusBarFollowsEveryResizeAndMaximising) {
     EXPECT_GT(window.width(), window.MinimumTrackSize().width());
     ExpectStatusBarAlongTheBottom(window);
     // The log pane still reaches down as far as its rule says.
-    EXPECT_EQ(Control(kLogEditId)->height(), InitialPixels(window, 18).height() + window.height() -
-                                                 window.MinimumTrackSize().height());
+    EXPECT_EQ(Control(Id::LogEdit)->height(), InitialPixels(window, 18).height() + window.height() -
+                                                  window.MinimumTrackSize().height());
 }
 
 namespace {
@@ -298,25 +299,25 @@ TEST_F(MainWindowTest, TheBannerIsWhiteWithTheDarkLogoOnIt) {
 }
 
 TEST_F(MainWindowTest, ABusyWindowShowsItsTexts) {
-    window.SetControlText(kSourceEditId, "/dev/sdb");
-    window.SetControlText(kTargetEditId, "/home/user/backup.dsk.gz");
-    window.SetCheck(kCompressCheckId, true);
-    window.SetSelection(kTypeComboId, 0);
-    window.SetSelection(kLevelComboId, 5);
-    window.SetControlText(kLogEditId,
+    window.SetControlText(Id::SourceEdit, "/dev/sdb");
+    window.SetControlText(Id::TargetEdit, "/home/user/backup.dsk.gz");
+    window.SetCheck(Id::CompressCheck, true);
+    window.SetSelection(Id::TypeCombo, 0);
+    window.SetSelection(Id::LevelCombo, 5);
+    window.SetControlText(Id::LogEdit,
                           "Mode: Saving Image\r\nSource: \\\\.\\PhysicalDrive1\r\n"
                           "Target: /home/user/backup.dsk.gz\r\n");
-    window.AppendText(kLogEditId, "Start Time: 2023-12-09 10:00:00\r\n");
-    window.SetControlText(kCopiedTextId, "12.3 GB");
-    window.SetControlText(kSpeedTextId, "105 MB/s");
-    window.SetProgressRange(kProgressBarId, 0, 10000);
-    window.SetProgressPosition(kProgressBarId, 4200);
+    window.AppendText(Id::LogEdit, "Start Time: 2023-12-09 10:00:00\r\n");
+    window.SetControlText(Id::CopiedText, "12.3 GB");
+    window.SetControlText(Id::SpeedText, "105 MB/s");
+    window.SetProgressRange(Id::ProgressBar, 0, 10000);
+    window.SetProgressPosition(Id::ProgressBar, 4200);
     window.SetStatusText("Saving Image: 42%");
     const QImage image = window.grab().toImage();
-    for (const int id : {kCopiedTextId, kSpeedTextId, kLogEditId}) {
+    for (const ControlId id : {Id::CopiedText, Id::SpeedText, Id::LogEdit}) {
         EXPECT_GT(DarkPixels(image, Control(id)->geometry()), 20) << id;
     }
-    const QWidget* bar = Control(kStatusBarId);
+    const QWidget* bar = Control(Id::StatusBar);
     EXPECT_GT(DarkPixels(image, bar->geometry()), 20);
     SaveScreenshot(window, "main_window_busy.png");
 }

@@ -72,7 +72,7 @@ protected:
         }
     }
 
-    void Type(int id, const std::filesystem::path& path) {
+    void Type(ControlId id, const std::filesystem::path& path) {
         auto* edit = qobject_cast<QLineEdit*>(window.Control(id));
         ASSERT_NE(edit, nullptr);
         edit->setFocus();

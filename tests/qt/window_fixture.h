@@ -4,22 +4,34 @@
 
 #include <QApplication>
 #include <QTest>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "qt/main_window_widget.h"
 #include "qt/window_events.h"
 
-// Writes down every action the window reports, as "command 1004",
-// "killfocus 1002", "selchange 1036", "edit 1003", "enter 1002", "escape" or
-// "close".
+using Id = ControlId;
+
+// Control ids in test messages, by number.
+inline std::ostream& operator<<(std::ostream& out, ControlId id) {
+    return out << NumberOf(id);
+}
+
+// An action on a control as RecordingEvents writes it down: "command 1004".
+inline std::string Call(const std::string& action, ControlId id) {
+    return action + " " + std::to_string(NumberOf(id));
+}
+
+// Writes down every action the window reports, as Call gives it ("command",
+// "killfocus", "selchange", "edit", "enter"), "escape" or "close".
 class RecordingEvents : public WindowEvents {
 public:
-    void OnCommand(int id) override { calls.push_back("command " + std::to_string(id)); }
-    void OnKillFocus(int id) override { calls.push_back("killfocus " + std::to_string(id)); }
-    void OnSelChange(int id) override { calls.push_back("selchange " + std::to_string(id)); }
-    void OnEditChange(int id) override { calls.push_back("edit " + std::to_string(id)); }
-    void OnEnterKey(int id) override { calls.push_back("enter " + std::to_string(id)); }
+    void OnCommand(ControlId id) override { calls.push_back(Call("command", id)); }
+    void OnKillFocus(ControlId id) override { calls.push_back(Call("killfocus", id)); }
+    void OnSelChange(ControlId id) override { calls.push_back(Call("selchange", id)); }
+    void OnEditChange(ControlId id) override { calls.push_back(Call("edit", id)); }
+    void OnEnterKey(ControlId id) override { calls.push_back(Call("enter", id)); }
     void OnEscapeKey() override { calls.push_back("escape"); }
     void OnCloseRequest() override { calls.push_back("close"); }
 
@@ -48,7 +60,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    QWidget* Control(int id) { return window.Control(id); }
+    QWidget* Control(ControlId id) { return window.Control(id); }
 
     MainWindowWidget window;
     RecordingEvents events;

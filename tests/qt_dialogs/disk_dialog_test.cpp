@@ -23,8 +23,8 @@ namespace {
 QTreeWidget* ListOf(CDiskDialog& dialog) {
     return dialog.findChild<QTreeWidget*>(QStringLiteral("1049"));
 }
-QPushButton* ButtonOf(CDiskDialog& dialog, int id) {
-    return dialog.findChild<QPushButton*>(QString::number(id));
+QPushButton* ButtonOf(CDiskDialog& dialog, BoxResult id) {
+    return dialog.findChild<QPushButton*>(QString::number(NumberOf(id)));
 }
 // The widget that Tab moves to from widget.
 QWidget* NextTabStop(QWidget* widget) {

@@ -44,7 +44,7 @@ inline void DoubleClick(QWidget* widget, QPoint at) {
 }
 
 // The button of one of our boxes that stands for result.
-inline QAbstractButton* ButtonFor(QMessageBox* box, int result) {
+inline QAbstractButton* ButtonFor(QMessageBox* box, BoxResult result) {
     for (QAbstractButton* button : box->buttons()) {
         if (BoxResultOf(button) == result) {
             return button;

@@ -18,34 +18,34 @@ public:
     struct Box {
         std::wstring text;
         std::wstring caption;
-        unsigned style = 0;
+        BoxStyle style = BoxStyle::Ok;
         std::thread::id thread;
     };
 
     explicit BoxRecordingWindow(std::wstring windowCaption) : caption(std::move(windowCaption)) {}
 
     std::wstring caption;
-    int answer = BoxResult::Cancel;
+    BoxResult answer = BoxResult::Cancel;
     std::vector<Box> boxes;
     std::vector<std::wstring> openedUrls;
 
     std::wstring GetCaption() override { return caption; }
-    int ShowMessageBox(const std::wstring& text, const std::wstring& boxCaption,
-                       unsigned style) override {
+    BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& boxCaption,
+                             BoxStyle style) override {
         boxes.push_back(Box{text, boxCaption, style, std::this_thread::get_id()});
         return answer;
     }
     void OpenUrl(const std::wstring& url) override { openedUrls.push_back(url); }
 
-    std::wstring GetControlText(int) override { return Unexpected("GetControlText"), L""; }
-    void SetControlText(int, const std::wstring&) override { Unexpected("SetControlText"); }
-    void EnableControl(int, bool) override { Unexpected("EnableControl"); }
-    void ShowControl(int, int) override { Unexpected("ShowControl"); }
-    int GetCheck(int) override { return Unexpected("GetCheck"), 0; }
-    void SetCheck(int, int) override { Unexpected("SetCheck"); }
-    int GetSelection(int) override { return Unexpected("GetSelection"), -1; }
-    void SetSelection(int, int) override { Unexpected("SetSelection"); }
-    void SetListItems(int, const std::vector<std::wstring>&) override {
+    std::wstring GetControlText(ControlId) override { return Unexpected("GetControlText"), L""; }
+    void SetControlText(ControlId, const std::wstring&) override { Unexpected("SetControlText"); }
+    void EnableControl(ControlId, bool) override { Unexpected("EnableControl"); }
+    void ShowControl(ControlId, int) override { Unexpected("ShowControl"); }
+    int GetCheck(ControlId) override { return Unexpected("GetCheck"), 0; }
+    void SetCheck(ControlId, int) override { Unexpected("SetCheck"); }
+    int GetSelection(ControlId) override { return Unexpected("GetSelection"), -1; }
+    void SetSelection(ControlId, int) override { Unexpected("SetSelection"); }
+    void SetListItems(ControlId, const std::vector<std::wstring>&) override {
         Unexpected("SetListItems");
     }
     void SetProgressRange(int, int) override { Unexpected("SetProgressRange"); }
@@ -63,7 +63,7 @@ public:
     DiskChoice SelectDisk() override { return Unexpected("SelectDisk"), DiskChoice{}; }
     void StartTimer(int, int) override { Unexpected("StartTimer"); }
     void StopTimer(int) override { Unexpected("StopTimer"); }
-    void SetFocus(int) override { Unexpected("SetFocus"); }
+    void SetFocus(ControlId) override { Unexpected("SetFocus"); }
     void EndDialog(int) override { Unexpected("EndDialog"); }
     void SetExecutionState(std::uint32_t) override { Unexpected("SetExecutionState"); }
     void RequestUpdateCheck() override { Unexpected("RequestUpdateCheck"); }

@@ -59,7 +59,7 @@ TEST(UpdateCheckRunner, DownloadsOnAWorkerAndAsksOnTheWindowThread) {
     EXPECT_TRUE(window.boxes.empty());
     queue.RunNext();
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(window.boxes[0].style, 0x41u);
+    EXPECT_EQ(window.boxes[0].style, BoxStyle::OkCancel | BoxStyle::IconInformation);
     EXPECT_EQ(window.boxes[0].thread, std::this_thread::get_id());
     EXPECT_NE(download.thread, std::this_thread::get_id());
     EXPECT_EQ(window.openedUrls, std::vector<std::wstring>{DownloadPageUrl()});

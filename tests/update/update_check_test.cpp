@@ -19,7 +19,7 @@ struct CheckOutcome {
 };
 
 CheckOutcome RunCheck(std::optional<std::string> body, const std::wstring& caption = kCaption,
-                      int answer = BoxResult::Cancel) {
+                      BoxResult answer = BoxResult::Cancel) {
     BoxRecordingWindow window(caption);
     window.answer = answer;
     FakeDownload download(std::move(body));
@@ -44,7 +44,7 @@ TEST(UpdateCheck, AsksForTheVersionFileAndOffersTheDownloadPage) {
     EXPECT_EQ(outcome.boxes[0].text,
               L"A new version of Brevel is available. Click OK to open the download page.");
     EXPECT_EQ(outcome.boxes[0].caption, L"Update");
-    EXPECT_EQ(outcome.boxes[0].style, 0x41u);
+    EXPECT_EQ(outcome.boxes[0].style, BoxStyle::OkCancel | BoxStyle::IconInformation);
     EXPECT_EQ(outcome.openedUrls,
               std::vector<std::wstring>{L"https://" + std::wstring(kSiteName) + L"/brevel"});
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -26,34 +25,6 @@ TempDir::TempDir(const std::filesystem::path& parent) {
 TempDir::~TempDir() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
-}
-
-Bytes MakeDiskData(std::size_t size, unsigned seed) {
-    static const std::string text =
-        "The quick brown fox jumps over the lazy dog. Partition table, boot sector, inode. ";
-    std::mt19937 random(seed);
-    Bytes data;
-    data.reserve(size);
-    while (data.size() < size) {
-        const std::size_t run = std::min<std::size_t>(size - data.size(), 512 + random() % 70000);
-        switch (random() % 3) {
-            case 0:
-                data.insert(data.end(), run, 0);
-                break;
-            case 1:
-                for (std::size_t i = 0; i < run; ++i) {
-                    data.push_back(
-                        static_cast<unsigned char>(text[(data.size() + i) % text.size()]));
-                }
-                break;
-            default:
-                for (std::size_t i = 0; i < run; ++i) {
-                    data.push_back(static_cast<unsigned char>(random()));
-                }
-                break;
-        }
-    }
-    return data;
 }
 
 std::string DescribeDifference(const Bytes& actual, const Bytes& expected) {

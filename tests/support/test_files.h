@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "disk_data.h"
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -24,10 +23,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-// Disk-like content: runs of zeros, text and random bytes, the same for the
-// same seed.
-Bytes MakeDiskData(std::size_t size, unsigned seed = 1);
 
 // Empty when the two are equal; else where they first differ, for a test
 // message that does not print megabytes.

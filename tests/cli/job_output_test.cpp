@@ -183,7 +183,7 @@ TEST_F(Jobs, AFileSizeLimitIsAFailedWriteWhereTheFileEnds) {
                        ". The target is incomplete.\n"),
               std::string::npos)
         << out;
-    EXPECT_TRUE(ReadFile(In("lim.dsk")) == Bytes(data.begin(), data.begin() + size));
+    EXPECT_EQ(DescribeDifference(ReadFile(In("lim.dsk")), Prefix(data, size)), "");
 }
 
 }  // namespace

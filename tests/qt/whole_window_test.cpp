@@ -149,7 +149,7 @@ TEST_F(WholeWindow, ReadErrorIsAskedInTheRealBoxAndRetried) {
     EXPECT_EQ(boxes[0], "Error: A read error occured.");
     EXPECT_EQ(boxes[1], "Done: Image creation finished.");
     EXPECT_TRUE(window.ControlText(ControlId::LogEdit).contains("Retry at position 1048576"));
-    EXPECT_TRUE(ReadFile(dir / "saved.dsk") == data);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "saved.dsk"), data), "");
 }
 
 TEST_F(WholeWindow, NamesThatAreNotUtf8KeepTheirBytesFromTheCommandLineOn) {
@@ -169,7 +169,7 @@ TEST_F(WholeWindow, NamesThatAreNotUtf8KeepTheirBytesFromTheCommandLineOn) {
     WaitUntilIdle();
 
     ASSERT_EQ(boxes, std::vector<std::string>{"Done: Image conversion finished."});
-    EXPECT_TRUE(ReadFile(target) == data);
+    EXPECT_EQ(DescribeDifference(ReadFile(target), data), "");
 }
 
 TEST_F(WholeWindow, RefusesAMissingSourceInAnErrorBox) {

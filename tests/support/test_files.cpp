@@ -42,6 +42,11 @@ std::string DescribeDifference(const Bytes& actual, const Bytes& expected) {
     return text;
 }
 
+Bytes Prefix(const Bytes& data, std::size_t size) {
+    return Bytes(data.begin(),
+                 data.begin() + static_cast<std::ptrdiff_t>(std::min(size, data.size())));
+}
+
 void WriteFile(const std::filesystem::path& path, const Bytes& data) {
     std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()),

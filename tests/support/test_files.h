@@ -27,6 +27,8 @@ private:
 // Empty when the two are equal; else where they first differ, for a test
 // message that does not print megabytes.
 std::string DescribeDifference(const Bytes& actual, const Bytes& expected);
+// The first `size` bytes of `data` (all of them when it holds fewer).
+Bytes Prefix(const Bytes& data, std::size_t size);
 
 void WriteFile(const std::filesystem::path& path, const Bytes& data);
 Bytes ReadFile(const std::filesystem::path& path);

@@ -1,10 +1,8 @@
 #include "cli_fixture.h"
 
+#include <fstream>
 #include <regex>
 #include <sstream>
-
-#include "base/path_text.h"
-#include "control/text_format.h"
 
 CliTest::CliTest() {
     env.folder = dir.Path();
@@ -39,19 +37,24 @@ std::string Masked(const std::string& out) {
     return masked;
 }
 
-std::string ReportLines(const std::string& sourceBytes, std::int64_t copied,
-                        std::int64_t compressedSize, const std::string& image) {
-    std::string lines = "Finish Time: <time>\nDuration: <duration>\nSource Bytes: " + sourceBytes +
-                        "\nCopied Bytes: " + std::to_string(copied) + "\n";
-    if (compressedSize >= 0) {
-        lines += "Compressed Size: " + WideToUtf8(FormatByteSize(compressedSize)) + "\n";
-        if (copied > 0) {
-            lines += "Compression Ratio: " + std::to_string(compressedSize * 100 / copied) + "%\n";
+std::string Expected(const std::string& name, const std::map<std::string, std::string>& values) {
+    std::ifstream file(std::string(BREVEL_CLI_EXPECTED) + "/" + name);
+    EXPECT_TRUE(file.is_open()) << "cannot read " << name;
+    std::string text;
+    for (std::string line; std::getline(file, line);) {
+        bool given = true;
+        for (std::size_t at = 0; given && (at = line.find('{', at)) != std::string::npos;) {
+            const std::size_t end = line.find('}', at);
+            const auto value = values.find(line.substr(at + 1, end - at - 1));
+            given = value != values.end();
+            if (given) {
+                line.replace(at, end - at + 1, value->second);
+                at += value->second.size();
+            }
+        }
+        if (given) {
+            text += line + "\n";
         }
     }
-    lines += "SHA-256: <hash>\n";
-    if (!image.empty()) {
-        lines += "Image SHA-256: <hash> (in " + image + ".sha256)\n";
-    }
-    return lines + "Copied " + WideToUtf8(FormatByteSize(copied)) + " in <duration>\n";
+    return text;
 }

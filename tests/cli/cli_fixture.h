@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,6 @@ protected:
 // stays as it is, so that the comparison catches it.
 std::string Masked(const std::string& out);
 
-// The report lines that follow the start line of a job that copied `copied`
-// bytes of `sourceBytes` ("Unknown" for a compressed source), as Masked
-// shows them; with the compressed size when `compressedSize` is not -1, and
-// the hash of the image file when it names the image target.
-std::string ReportLines(const std::string& sourceBytes, std::int64_t copied,
-                        std::int64_t compressedSize, const std::string& image = "");
+// The text of tests/cli/expected/`name` with each {key} replaced by its value;
+// a line with a key that has none is left out.
+std::string Expected(const std::string& name, const std::map<std::string, std::string>& values);

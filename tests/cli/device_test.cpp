@@ -11,10 +11,6 @@
 
 namespace {
 
-Bytes Prefix(const Bytes& data, std::int64_t size) {
-    return Bytes(data.begin(), data.begin() + size);
-}
-
 using Disks = CliTest;
 
 TEST_F(Disks, ListDisksShowsALoopDevice) {
@@ -78,7 +74,7 @@ TEST_F(Disks, WritesAnImageOntoAnEmptyDiskOnly) {
     const CliResult refused = Run({"image.dsk", target.Node()});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, question + "n (no terminal to ask; --yes answers y)\n");
-    EXPECT_EQ(ReadFile(In("target.img")), Bytes(3 * kMiB, 0));
+    EXPECT_EQ(DescribeDifference(ReadFile(In("target.img")), Bytes(3 * kMiB, 0)), "");
 
     const CliResult written = Run({"--yes", "image.dsk", target.Node()});
     EXPECT_EQ(written.status, 0) << written.err;
@@ -135,8 +131,8 @@ TEST_F(Disks, ADiskReplacedWhileTheQuestionWaitsIsNotWritten) {
     EXPECT_NE(session.Output().find("The disk list has changed; choose the disk again."),
               std::string::npos)
         << session.Output() << " (the new device is " << other.Node() << ", was " << node << ")";
-    EXPECT_EQ(ReadFile(In("other.img")), Bytes(3 * kMiB, 0));
-    EXPECT_EQ(ReadFile(In("chosen.img")), Bytes(2 * kMiB, 0));
+    EXPECT_EQ(DescribeDifference(ReadFile(In("other.img")), Bytes(3 * kMiB, 0)), "");
+    EXPECT_EQ(DescribeDifference(ReadFile(In("chosen.img")), Bytes(2 * kMiB, 0)), "");
 }
 
 // A source image a mebibyte larger than the empty target disk.
@@ -150,7 +146,9 @@ protected:
     }
     void TearDown() override { target.reset(); }
 
-    bool TargetUntouched() { return ReadFile(In("target.img")) == Bytes(2 * kMiB, 0); }
+    std::string TargetChange() const {
+        return DescribeDifference(ReadFile(In("target.img")), Bytes(2 * kMiB, 0));
+    }
 
     const Bytes data = MakeDiskData(3 * kMiB, 5);
     std::unique_ptr<LoopDevice> target;
@@ -175,7 +173,7 @@ TEST_F(Truncate, NoOrEnterOnTheTerminalLeavesTheDiskAlone) {
         session.Type(answer);
         EXPECT_EQ(session.Finish(), 1);
         EXPECT_EQ(session.Output().find("Start Time"), std::string::npos) << session.Output();
-        EXPECT_TRUE(TargetUntouched());
+        EXPECT_EQ(TargetChange(), "");
     }
 }
 
@@ -197,7 +195,7 @@ TEST_F(Truncate, WithoutATerminalOnlyYesContinues) {
     const CliResult refused = Run({"image.dsk", target->Node()});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, question + "n (no terminal to ask; --yes answers y)\n");
-    EXPECT_TRUE(TargetUntouched());
+    EXPECT_EQ(TargetChange(), "");
 
     const CliResult forced = Run({"--yes", "image.dsk", target->Node()});
     EXPECT_EQ(forced.status, 0);

@@ -1,13 +1,15 @@
 // Image-to-image jobs through brevel-cli: the exact log on standard output,
 // and images that the standard tools test and unpack to the same bytes.
+#include "base/path_text.h"
 #include "cli_fixture.h"
+#include "control/text_format.h"
 
 namespace {
 
 struct Format {
     const char* extension;
     const char* compress;     // the --compress name
-    const char* summaryLine;  // the summary's compression line, level 6
+    const char* type;         // its name in the log
     const char* testCommand;  // the real tool's integrity test, "" for none
     const char* unpack;       // the real tool, file to stdout
     const char* pack;         // the real tool, stdin to stdout
@@ -15,13 +17,11 @@ struct Format {
 
 const Format kFormats[] = {
     {".dsk", "none", "", "", "cat", "cat"},
-    {".dsk.gz", "gzip", "Compress: Gzip, Level=6\n", "gzip -t", "gzip -dc", "gzip -6 -c"},
-    {".dsk.bz2", "bzip2", "Compress: Bzip2, Level=6\n", "bzip2 -t", "bzip2 -dc", "bzip2 -6 -c"},
-    {".dsk.zz", "zlib", "Compress: Zlib, Level=6\n", "pigz -dzc >/dev/null", "pigz -dzc",
-     "pigz -z -6 -c"},
-    {".dsk.xz", "xz", "Compress: Xz, Level=6\n", "xz -t", "xz -dc", "xz -T2 -6 -c"},
-    {".dsk.zst", "zstd", "Compress: Zstd, Level=6\n", "zstd -q -t", "zstd -q -dc",
-     "zstd -q -T2 -6 -c"},
+    {".dsk.gz", "gzip", "Gzip", "gzip -t", "gzip -dc", "gzip -6 -c"},
+    {".dsk.bz2", "bzip2", "Bzip2", "bzip2 -t", "bzip2 -dc", "bzip2 -6 -c"},
+    {".dsk.zz", "zlib", "Zlib", "pigz -dzc >/dev/null", "pigz -dzc", "pigz -z -6 -c"},
+    {".dsk.xz", "xz", "Xz", "xz -t", "xz -dc", "xz -T2 -6 -c"},
+    {".dsk.zst", "zstd", "Zstd", "zstd -q -t", "zstd -q -dc", "zstd -q -T2 -6 -c"},
 };
 
 void PrintTo(const Format& format, std::ostream* out) {
@@ -41,7 +41,7 @@ protected:
                                       : std::vector<std::string>{};
     }
 
-    // A disk-like source of five and a bit blocks.
+    // A disk-like source of five and a bit blocks, as expected/image-job.log counts them.
     const Bytes data = MakeDiskData(5 * kMiB + 4321, 7);
 };
 
@@ -53,14 +53,15 @@ TEST_P(FormatJobs, SavesTheImageWithTheWholeLogOnStandardOutput) {
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");  // no terminal: no progress line
-    const std::int64_t size = static_cast<std::int64_t>(data.size());
-    const std::int64_t packed =
-        Compressed(GetParam()) ? static_cast<std::int64_t>(std::filesystem::file_size(In(target)))
-                               : -1;
-    EXPECT_EQ(Masked(run.out), "Source: disk.dsk\nTarget: " + target + "\n" +
-                                   GetParam().summaryLine + "Start Time: <time>\n" +
-                                   ReportLines(std::to_string(size), size, packed, target) +
-                                   "Image conversion finished.\n");
+    std::map<std::string, std::string> values{
+        {"source", "disk.dsk"}, {"target", target}, {"source bytes", std::to_string(data.size())}};
+    if (Compressed(GetParam())) {
+        const auto packed = static_cast<std::int64_t>(std::filesystem::file_size(In(target)));
+        values.insert({{"type", GetParam().type},
+                       {"compressed size", WideToUtf8(FormatByteSize(packed))},
+                       {"ratio", std::to_string(packed * 100 / std::ssize(data))}});
+    }
+    EXPECT_EQ(Masked(run.out), Expected("image-job.log", values));
     // The hashes are sha256sum's: of the data, and of the file in NAME.sha256.
     std::string sum;
     ASSERT_EQ(Capture("sha256sum < " + InShell("disk.dsk"), sum), 0);
@@ -91,9 +92,9 @@ TEST_P(FormatJobs, ImagesPassTheStandardToolsBothWays) {
     EXPECT_EQ(DescribeDifference(ReadFile(In("back.dsk")), data), "");
     // A compressed source has no size before the copy.
     const std::string sourceBytes = Compressed(format) ? "Unknown" : std::to_string(data.size());
-    EXPECT_NE(Masked(back.out).find(ReportLines(sourceBytes, data.size(), -1, "back.dsk")),
-              std::string::npos)
-        << back.out;
+    EXPECT_EQ(Masked(back.out), Expected("image-job.log", {{"source", packed},
+                                                           {"target", "back.dsk"},
+                                                           {"source bytes", sourceBytes}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, FormatJobs, ::testing::ValuesIn(kFormats),
@@ -183,7 +184,7 @@ TEST_F(Jobs, AFileSizeLimitIsAFailedWriteWhereTheFileEnds) {
                        ". The target is incomplete.\n"),
               std::string::npos)
         << out;
-    EXPECT_TRUE(ReadFile(In("lim.dsk")) == Bytes(data.begin(), data.begin() + size));
+    EXPECT_EQ(DescribeDifference(ReadFile(In("lim.dsk")), Prefix(data, size)), "");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(Remembered, CompressRewritesTheTargetNameAsTheCheckBoxDoes) {
     EXPECT_EQ(unpacked.status, 0) << unpacked.err;
     EXPECT_EQ(unpacked.out.rfind("Source: disk.dsk\nTarget: again.dsk\nStart Time: ", 0), 0u)
         << unpacked.out;
-    EXPECT_EQ(ReadFile(In("again.dsk")), ReadFile(In("disk.dsk")));
+    EXPECT_EQ(DescribeDifference(ReadFile(In("again.dsk")), ReadFile(In("disk.dsk"))), "");
     // The type that the target's extension chose stays while compression is off.
     EXPECT_EQ(Settings(), "[General]\nCompressImage=0\nCompressionLevel=1\n" + Levels("1") +
                               "CompressionType=0\n");

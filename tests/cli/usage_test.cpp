@@ -119,7 +119,7 @@ TEST_F(Cli, ImagesUnderDevAreImagesAndExistingTargetsAreAskedAbout) {
     const CliResult replaced = Run({"--yes", "disk.dsk", target});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(replaced.err, question + "y (--yes)\n");
-    EXPECT_EQ(ReadFile(target), ReadFile(In("disk.dsk")));
+    EXPECT_EQ(DescribeDifference(ReadFile(target), ReadFile(In("disk.dsk"))), "");
 }
 
 TEST_F(Cli, DoubleDashEndsTheOptions) {

@@ -69,7 +69,7 @@ TEST_F(ContentDetection, EveryToolsOutputIsFoundAndReadInFullWhateverItsName) {
         EXPECT_EQ(window.Log(), L"Source: " + InDir(name) + L"\r\nCompress: " + packer.label +
                                     L" (detected)\r\nTarget: " + InDir("out.dsk") + L"\r\n");
         EXPECT_EQ(Start(), std::vector<std::wstring>{});
-        EXPECT_TRUE(ReadFile(dir / "out.dsk") == data_);
+        EXPECT_EQ(DescribeDifference(ReadFile(dir / "out.dsk"), data_), "");
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(ContentDetection, ASourceIsLookedAtAgainWhenTheJobStarts) {
     Pack(kPackers[5], "later.img");
     EXPECT_EQ(Start(), std::vector<std::wstring>{});
     EXPECT_EQ(dialog.job.source.method, CompressionMethod::Zstd);
-    EXPECT_TRUE(ReadFile(dir / "out.dsk") == data_);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "out.dsk"), data_), "");
 }
 
 TEST_F(ContentDetection, AZipWithSeveralFilesIsRefusedListingThem) {

@@ -173,7 +173,7 @@ TEST_F(JobRun, SavingACompressedImage) {
     ASSERT_EQ(
         Shell("gzip -dc " + Quoted(dir / "saved/disk.dsk.gz") + " > " + Quoted(dir / "unpacked")),
         0);
-    EXPECT_EQ(ReadFile(dir / "unpacked"), data);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "unpacked"), data), "");
 }
 
 TEST_F(JobRun, WritingACompressedImageOntoADisk) {
@@ -204,7 +204,7 @@ TEST_F(JobRun, ConvertingARawImageWithANonAsciiName) {
     const Ending end = Run();
     ExpectCompleteRun(end, std::to_wstring(size), size, L"Image conversion finished.");
     EXPECT_EQ(window.statusText, L"Converting Image: 100%");
-    EXPECT_EQ(ReadFile(dir / "ziel-\xc3\xa9.dsk"), data);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "ziel-\xc3\xa9.dsk"), data), "");
 }
 
 TEST_F(JobRun, RetryThenIgnoreZerosOnlyWhatStaysUnreadable) {
@@ -234,7 +234,7 @@ TEST_F(JobRun, RetryThenIgnoreZerosOnlyWhatStaysUnreadable) {
               Join(report, {CopiedLine(end, size), lost}));
     std::fill_n(data.begin() + kMiB, 4096, 0);
     std::fill(data.begin() + 3 * kMiB, data.end(), 0);
-    EXPECT_EQ(disks.Disk(1).data, data);
+    EXPECT_EQ(DescribeDifference(disks.Disk(1).data, data), "");
     EXPECT_EQ(Boxes(L"Error").size(), 3u);
     EXPECT_EQ(Boxes(L"Done"), std::vector<std::wstring>{lost});
     EXPECT_EQ(window.boxes.back().style, BoxStyle::Ok | BoxStyle::IconWarning);
@@ -352,7 +352,7 @@ TEST_F(JobRun, AnAgreedTruncationCompletesAndSaysWhatWasLeftOut) {
                   L"Image writing finished. The drive may now be removed. The last 1048064 "
                   L"bytes of the source did not fit on the target and were not copied."});
     EXPECT_EQ(ReportLines().back(), CopiedLine(end, 2 * kMiB + 512));
-    EXPECT_TRUE(disks.Disk(1).data == Bytes(data.begin(), data.begin() + 2 * kMiB + 512));
+    EXPECT_EQ(DescribeDifference(disks.Disk(1).data, Prefix(data, 2 * kMiB + 512)), "");
     ExpectIdleAfterTheJob();
 }
 

@@ -65,7 +65,7 @@ TEST_F(DiskHelper, HandsOverAWorkingDescriptorForEachAccess) {
     {
         HandedOverDisk disk = Helper().Open(loop.Node(), DiskUse::Read);
         ASSERT_EQ(disk.refusal, DiskOpenRefusal::None) << RefusalText(disk.refusal);
-        EXPECT_EQ(ReadThrough(disk.fd.Get(), 4096), Bytes(data_.begin(), data_.begin() + 4096));
+        EXPECT_EQ(ReadThrough(disk.fd.Get(), 4096), Prefix(data_, 4096));
         EXPECT_EQ(::write(disk.fd.Get(), "x", 1), -1) << "read access must not write";
         // Close-on-exec, so that it never leaks into programs the window starts.
         EXPECT_NE(::fcntl(disk.fd.Get(), F_GETFD) & FD_CLOEXEC, 0);
@@ -128,7 +128,7 @@ TEST_F(DiskHelper, AWriteProtectedDiskIsOpenedForReading) {
     EXPECT_EQ(Helper().Open(loop.Node(), DiskUse::Write).refusal, DiskOpenRefusal::ReadOnly);
     const HandedOverDisk disk = Helper().Open(loop.Node(), DiskUse::Read);
     ASSERT_EQ(disk.refusal, DiskOpenRefusal::None);
-    EXPECT_EQ(ReadThrough(disk.fd.Get(), 512), Bytes(data_.begin(), data_.begin() + 512));
+    EXPECT_EQ(ReadThrough(disk.fd.Get(), 512), Prefix(data_, 512));
 }
 
 // The whole-disk rule by device number, against canned sysfs trees: the same

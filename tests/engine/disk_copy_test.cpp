@@ -51,7 +51,7 @@ TEST_F(DiskCopy, ReadsWholeBlocksThenTheRestAndStopsAtTheSize) {
     EXPECT_EQ(disk.readOffsets, (std::vector<std::int64_t>{0, kMiB}));
     EXPECT_EQ(run.task->position, 1572864);
     EXPECT_EQ(run.task->ending, CopyEnding::Completed);
-    EXPECT_TRUE(Image() == source_);
+    EXPECT_EQ(DescribeDifference(Image(), source_), "");
     EXPECT_EQ(disks_.OpenHandles(), 0);
 }
 
@@ -69,7 +69,7 @@ TEST_F(DiskCopy, DiskThatEndsBeforeItsSizeIsNotAComplete) {
     EXPECT_EQ(run.task->position, kMiB + 100);
     EXPECT_EQ(run.task->ending, CopyEnding::SourceUnreadable);
     EXPECT_EQ(run.task->failurePosition, kMiB + 100);
-    EXPECT_TRUE(Image() == source_);
+    EXPECT_EQ(DescribeDifference(Image(), source_), "");
 }
 
 // On Ignore the failed block is read again in pieces of the logical block
@@ -146,7 +146,7 @@ TEST_F(DiskCopy, RetryReadsTheSamePositionAgain) {
     EXPECT_EQ(run.questions, 2);
     EXPECT_EQ(run.task->ending, CopyEnding::Completed);
     EXPECT_EQ(disk.readOffsets, (std::vector<std::int64_t>{0, kMiB, kMiB, kMiB, 2 * kMiB}));
-    EXPECT_TRUE(Image() == source_);
+    EXPECT_EQ(DescribeDifference(Image(), source_), "");
 }
 
 TEST_F(DiskCopy, AbortOrAnyOtherAnswerStopsAtTheUnreadableBlock) {
@@ -161,7 +161,7 @@ TEST_F(DiskCopy, AbortOrAnyOtherAnswerStopsAtTheUnreadableBlock) {
         EXPECT_EQ(run.task->ending, CopyEnding::ReadErrorAborted);
         EXPECT_EQ(run.task->failurePosition, 2 * kMiB);
         // The blocks before the failure were written.
-        EXPECT_TRUE(Image() == Bytes(source_.begin(), source_.begin() + 2 * kMiB));
+        EXPECT_EQ(DescribeDifference(Image(), Prefix(source_, 2 * kMiB)), "");
     }
 }
 

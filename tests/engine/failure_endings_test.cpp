@@ -120,7 +120,7 @@ TEST_F(Failures, CancelKeepsEveryHandedOverBlockAndACompleteTrailer) {
         ASSERT_EQ(
             Shell(std::string(unpack) + " " + Quoted(target) + " > " + Quoted(dir_ / "back.dsk")),
             0);
-        EXPECT_TRUE(ReadFile(dir_ / "back.dsk") == Bytes(big.begin(), big.begin() + copied));
+        EXPECT_EQ(DescribeDifference(ReadFile(dir_ / "back.dsk"), Prefix(big, copied)), "");
     }
 }
 

@@ -41,7 +41,7 @@ TEST_P(ImageFormats, SizesAroundTheBlockBoundaryComeBackIdentical) {
                              std::size_t{1048576}, std::size_t{1048577}, std::size_t{2621440}}) {
         SCOPED_TRACE(size);
         const Bytes data = MakeDiskData(size, static_cast<unsigned>(size));
-        EXPECT_TRUE(RoundTrip(data) == data);
+        EXPECT_EQ(DescribeDifference(RoundTrip(data), data), "");
     }
 }
 
@@ -50,7 +50,7 @@ TEST_P(ImageFormats, SeveralMebibytesOfMixedDataAtEveryLevelExtreme) {
     const ImageFormat* format = FindFormat(GetParam());
     for (int level : {format ? format->minLevel : 1, format ? format->maxLevel : 9}) {
         SCOPED_TRACE(level);
-        EXPECT_TRUE(RoundTrip(data, level) == data);
+        EXPECT_EQ(DescribeDifference(RoundTrip(data, level), data), "");
     }
 }
 

@@ -23,14 +23,15 @@ protected:
         return path;
     }
 
-    // Reads `name` with the engine and returns the raw bytes it gave.
-    Bytes Read(const std::string& name, CompressionMethod method) {
+    // Reads `name` with the engine: empty when that gives disk.dsk's bytes,
+    // else where they differ.
+    std::string Misread(const std::string& name, CompressionMethod method) {
         const auto out = dir_ / "read-back.dsk";
         RunResult run =
             RunJob(ImageJob(Wide(dir_ / name), method, Wide(out), CompressionMethod::None));
         EXPECT_EQ(run.startMessage, L"");
         EXPECT_EQ(run.task->ending, CopyEnding::Completed);
-        return ReadFile(out);
+        return DescribeDifference(ReadFile(out), data_);
     }
 
     std::string In(const std::string& name) const { return Quoted(dir_ / name); }
@@ -93,17 +94,17 @@ TEST_F(Interop, WhatTheEngineWritesOtherToolsRead) {
 
 TEST_F(Interop, GzipImagesOfOtherToolsAreReadInFull) {
     ASSERT_EQ(Shell("gzip -9 -N -c " + In("disk.dsk") + " > " + In("n.dsk.gz")), 0);
-    EXPECT_TRUE(Read("n.dsk.gz", CompressionMethod::Gzip) == data_);
+    EXPECT_EQ(Misread("n.dsk.gz", CompressionMethod::Gzip), "");
 
     ASSERT_EQ(Shell("pigz -6 -c " + In("disk.dsk") + " > " + In("p.dsk.gz")), 0);
-    EXPECT_TRUE(Read("p.dsk.gz", CompressionMethod::Gzip) == data_);
+    EXPECT_EQ(Misread("p.dsk.gz", CompressionMethod::Gzip), "");
 
     // Two members one after the other hold the two halves.
     ASSERT_EQ(Shell("head -c 1000000 " + In("disk.dsk") + " | gzip -c > " + In("a.gz") +
                     " && tail -c +1000001 " + In("disk.dsk") + " | gzip -c > " + In("b.gz") +
                     " && cat " + In("a.gz") + " " + In("b.gz") + " > " + In("m.dsk.gz")),
               0);
-    EXPECT_TRUE(Read("m.dsk.gz", CompressionMethod::Gzip) == data_);
+    EXPECT_EQ(Misread("m.dsk.gz", CompressionMethod::Gzip), "");
 }
 
 TEST_F(Interop, GzipMemberWithNameAndCommentIsRead) {
@@ -120,7 +121,7 @@ TEST_F(Interop, GzipMemberWithNameAndCommentIsRead) {
                     In("disk.dsk") + " " + In("c.dsk.gz")),
               0);
     ASSERT_EQ(Shell("gzip -t " + In("c.dsk.gz")), 0);
-    EXPECT_TRUE(Read("c.dsk.gz", CompressionMethod::Gzip) == data_);
+    EXPECT_EQ(Misread("c.dsk.gz", CompressionMethod::Gzip), "");
 }
 
 TEST_F(Interop, MultiStreamBzip2AndForeignZlibAreReadInFull) {
@@ -131,10 +132,10 @@ TEST_F(Interop, MultiStreamBzip2AndForeignZlibAreReadInFull) {
                     "sys.exit(0 if d.count(b\"BZh1\\x31\\x41\\x59\\x26\\x53\\x59\") > 1 else 1)' " +
                     In("p.dsk.bz2")),
               0);
-    EXPECT_TRUE(Read("p.dsk.bz2", CompressionMethod::Bzip2) == data_);
+    EXPECT_EQ(Misread("p.dsk.bz2", CompressionMethod::Bzip2), "");
 
     ASSERT_EQ(Shell("pigz -z -9 -c " + In("disk.dsk") + " > " + In("p.dsk.zz")), 0);
-    EXPECT_TRUE(Read("p.dsk.zz", CompressionMethod::Zlib) == data_);
+    EXPECT_EQ(Misread("p.dsk.zz", CompressionMethod::Zlib), "");
 }
 
 }  // namespace

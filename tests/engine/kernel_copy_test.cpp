@@ -100,7 +100,7 @@ TEST(KernelCopy, AFullFileSystemHoldsWhatThePositionSays) {
     EXPECT_GT(run.task->targetImage.File().BytesCopied(), 0);
     EXPECT_EQ(run.task->failurePosition, size);
     EXPECT_EQ(run.task->position, size);  // Copied Bytes: what the file holds
-    EXPECT_TRUE(ReadFile(target) == Bytes(data.begin(), data.begin() + size));
+    EXPECT_EQ(DescribeDifference(ReadFile(target), Prefix(data, size)), "");
 }
 
 }  // namespace

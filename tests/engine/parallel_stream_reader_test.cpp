@@ -146,11 +146,6 @@ protected:
         return image;
     }
 
-    Bytes Prefix(std::size_t size) const {
-        return Bytes(data_.begin(),
-                     data_.begin() + static_cast<std::ptrdiff_t>(std::min(size, data_.size())));
-    }
-
     TempDir dir_;
     Bytes data_;
     Bytes image_;
@@ -182,15 +177,13 @@ TEST_P(ParallelBzip2, FalseStreamStartsChangeNothing) {
 TEST_P(ParallelBzip2, ADamagedStreamFailsWhereReadingInOrderFails) {
     const std::size_t middle = starts_[starts_.size() / 2];
     // What the streams before the damaged one hold.
-    const std::size_t before =
-        ReadEveryWay(Bytes(image_.begin(), image_.begin() + static_cast<std::ptrdiff_t>(middle)))
-            .data.size();
+    const std::size_t before = ReadEveryWay(Prefix(image_, middle)).data.size();
     // In the block, in the stream's own start, in the last stream's check value.
     for (const std::size_t offset : {middle + 40, middle + 5, image_.size() - 3}) {
         SCOPED_TRACE(offset);
         const ReadOutcome read = ReadEveryWay(Damaged(offset));
         EXPECT_EQ(read.status, ImageReader::Status::Failed);
-        EXPECT_EQ(DescribeDifference(read.data, Prefix(read.data.size())), "");
+        EXPECT_EQ(DescribeDifference(read.data, Prefix(data_, read.data.size())), "");
         EXPECT_GE(read.data.size(), before);
     }
 }
@@ -219,7 +212,7 @@ TEST_P(ParallelBzip2, CutsPaddingAndGarbageEndTheDataAsInOrder) {
         image.insert(image.end(), c.tail.begin(), c.tail.end());
         const ReadOutcome read = ReadEveryWay(image);
         EXPECT_EQ(read.status, c.status);
-        EXPECT_EQ(DescribeDifference(read.data, Prefix(read.data.size())), "");
+        EXPECT_EQ(DescribeDifference(read.data, Prefix(data_, read.data.size())), "");
         EXPECT_EQ(read.padding, &c.tail == &zeros ? 300000 : 0);
     }
 }

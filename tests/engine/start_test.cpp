@@ -118,7 +118,7 @@ TEST(Start, TargetWithoutFolderLandsInTheWorkingDirectory) {
         RunJob(ImageJob(L"in.dsk", CompressionMethod::None, L"out.dsk", CompressionMethod::None));
     std::filesystem::current_path(previous);
     ASSERT_EQ(run.startMessage, L"");
-    EXPECT_EQ(ReadFile(dir / "out.dsk"), ReadFile(dir / "in.dsk"));
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "out.dsk"), ReadFile(dir / "in.dsk")), "");
 }
 
 TEST(Start, NonAsciiPathsAndAnExistingTargetIsTruncated) {
@@ -129,7 +129,7 @@ TEST(Start, NonAsciiPathsAndAnExistingTargetIsTruncated) {
     RunResult run = RunJob(ImageJob(Wide(dir / "Bänder-日本.dsk"), CompressionMethod::None,
                                     Wide(dir / "Ziel-ß.dsk"), CompressionMethod::None));
     ASSERT_EQ(run.startMessage, L"");
-    EXPECT_TRUE(ReadFile(dir / "Ziel-ß.dsk") == data);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "Ziel-ß.dsk"), data), "");
 }
 
 TEST(Start, CompressedWithoutMethodIsReadRaw) {
@@ -142,7 +142,7 @@ TEST(Start, CompressedWithoutMethodIsReadRaw) {
     job.target.compressed = true;
     RunResult run = RunJob(job);
     ASSERT_EQ(run.startMessage, L"");
-    EXPECT_TRUE(ReadFile(dir / "out.dsk") == data);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "out.dsk"), data), "");
 }
 
 TEST(Start, EndpointOfUnknownKindOpensNothingAndMovesNoData) {

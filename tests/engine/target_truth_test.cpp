@@ -120,7 +120,7 @@ TEST_F(TargetTruth, ASizeLimitedTargetHoldsWhatThePositionSays) {
         EXPECT_EQ(seen[1], size);
         if (method == CompressionMethod::None) {
             EXPECT_EQ(seen[2], size);  // Copied Bytes: what the file holds
-            EXPECT_TRUE(ReadFile(target) == Bytes(data_.begin(), data_.begin() + size));
+            EXPECT_EQ(DescribeDifference(ReadFile(target), Prefix(data_, size)), "");
         } else {
             EXPECT_LT(seen[2], 2 * kMiB);  // the blocks before the one that failed
         }

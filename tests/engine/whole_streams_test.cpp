@@ -109,7 +109,7 @@ TEST_P(WholeStreams, ADamagedOrCutStreamIsUnreadableAfterWhatCameBefore) {
     WriteFile(dir_ / "damaged", damaged);
     EXPECT_EQ(Read({"damaged"}).task->ending, CopyEnding::SourceUnreadable);
 
-    WriteFile(dir_ / "cut", Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+    WriteFile(dir_ / "cut", Prefix(whole, whole.size() / 2));
     EXPECT_EQ(Read({"cut"}).task->ending, CopyEnding::SourceUnreadable);
     // What came before the cut was written.
     const Bytes out = ReadFile(dir_ / "out.dsk");

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
-#include <map>
 
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
@@ -20,23 +19,11 @@
 #include "qt/dialog_router.h"
 #include "qt/main_window_widget.h"
 #include "qt/qt_window_port.h"
+#include "recording_settings.h"
 #include "simulated_disks.h"
 #include "test_files.h"
 
 namespace {
-
-// Settings kept in memory, so that the tests leave the user's alone.
-class MemorySettings : public SettingsPort {
-public:
-    int ReadProfileInt(const std::wstring&, const std::wstring& entry, int value) override {
-        auto found = values.find(entry);
-        return found == values.end() ? value : found->second;
-    }
-    void WriteProfileInt(const std::wstring&, const std::wstring& entry, int value) override {
-        values[entry] = value;
-    }
-    std::map<std::wstring, int> values;
-};
 
 class WholeWindow : public testing::Test {
 protected:
@@ -90,7 +77,7 @@ protected:
 
     MainWindowWidget window;
     QtWindowPort port{window};
-    MemorySettings settings;
+    RecordingSettings settings;
     CBrevelDialog dialog{port, settings};
     DialogRouter router{dialog};
     QTimer boxWatcher;
@@ -116,7 +103,7 @@ TEST_F(WholeWindow, ConvertsAnImageFromTypedPathsAndReports) {
     EXPECT_EQ(
         Shell("gzip -dc " + Quoted(dir / "out.dsk.gz") + " | cmp -s - " + Quoted(dir / "in.dsk")),
         0);
-    EXPECT_EQ(settings.values[L"CompressImage"], 1);
+    EXPECT_EQ(settings.Value(L"CompressImage"), 1);
 }
 
 TEST_F(WholeWindow, TheLevelListHoldsTheChosenTypesLevelsAndEachTypeKeepsItsLevel) {
@@ -144,8 +131,8 @@ TEST_F(WholeWindow, TheLevelListHoldsTheChosenTypesLevelsAndEachTypeKeepsItsLeve
     choose(types, 4);
     EXPECT_EQ(levels->count(), 19);
     EXPECT_EQ(levels->currentText(), "17");
-    EXPECT_EQ(settings.values[L"CompressionLevelZstd"], 17);
-    EXPECT_EQ(settings.values[L"CompressionType"], 4);
+    EXPECT_EQ(settings.Value(L"CompressionLevelZstd"), 17);
+    EXPECT_EQ(settings.Value(L"CompressionType"), 4);
 }
 
 TEST_F(WholeWindow, ReadErrorIsAskedInTheRealBoxAndRetried) {
@@ -162,7 +149,7 @@ TEST_F(WholeWindow, ReadErrorIsAskedInTheRealBoxAndRetried) {
     EXPECT_EQ(boxes[0], "Error: A read error occured.");
     EXPECT_EQ(boxes[1], "Done: Image creation finished.");
     EXPECT_TRUE(window.ControlText(ControlId::LogEdit).contains("Retry at position 1048576"));
-    EXPECT_TRUE(ReadFile(dir / "saved.dsk") == data);
+    EXPECT_EQ(DescribeDifference(ReadFile(dir / "saved.dsk"), data), "");
 }
 
 TEST_F(WholeWindow, NamesThatAreNotUtf8KeepTheirBytesFromTheCommandLineOn) {
@@ -182,7 +169,7 @@ TEST_F(WholeWindow, NamesThatAreNotUtf8KeepTheirBytesFromTheCommandLineOn) {
     WaitUntilIdle();
 
     ASSERT_EQ(boxes, std::vector<std::string>{"Done: Image conversion finished."});
-    EXPECT_TRUE(ReadFile(target) == data);
+    EXPECT_EQ(DescribeDifference(ReadFile(target), data), "");
 }
 
 TEST_F(WholeWindow, RefusesAMissingSourceInAnErrorBox) {

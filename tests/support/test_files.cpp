@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -28,34 +27,6 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, error);
 }
 
-Bytes MakeDiskData(std::size_t size, unsigned seed) {
-    static const std::string text =
-        "The quick brown fox jumps over the lazy dog. Partition table, boot sector, inode. ";
-    std::mt19937 random(seed);
-    Bytes data;
-    data.reserve(size);
-    while (data.size() < size) {
-        const std::size_t run = std::min<std::size_t>(size - data.size(), 512 + random() % 70000);
-        switch (random() % 3) {
-            case 0:
-                data.insert(data.end(), run, 0);
-                break;
-            case 1:
-                for (std::size_t i = 0; i < run; ++i) {
-                    data.push_back(
-                        static_cast<unsigned char>(text[(data.size() + i) % text.size()]));
-                }
-                break;
-            default:
-                for (std::size_t i = 0; i < run; ++i) {
-                    data.push_back(static_cast<unsigned char>(random()));
-                }
-                break;
-        }
-    }
-    return data;
-}
-
 std::string DescribeDifference(const Bytes& actual, const Bytes& expected) {
     const auto [at, _] =
         std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
@@ -69,6 +40,11 @@ std::string DescribeDifference(const Bytes& actual, const Bytes& expected) {
         text += ", first different at offset " + std::to_string(offset);
     }
     return text;
+}
+
+Bytes Prefix(const Bytes& data, std::size_t size) {
+    return Bytes(data.begin(),
+                 data.begin() + static_cast<std::ptrdiff_t>(std::min(size, data.size())));
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& data) {

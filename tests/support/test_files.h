@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-using Bytes = std::vector<unsigned char>;
+#include "disk_data.h"
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -25,13 +24,11 @@ private:
     std::filesystem::path path_;
 };
 
-// Disk-like content: runs of zeros, text and random bytes, the same for the
-// same seed.
-Bytes MakeDiskData(std::size_t size, unsigned seed = 1);
-
 // Empty when the two are equal; else where they first differ, for a test
 // message that does not print megabytes.
 std::string DescribeDifference(const Bytes& actual, const Bytes& expected);
+// The first `size` bytes of `data` (all of them when it holds fewer).
+Bytes Prefix(const Bytes& data, std::size_t size);
 
 void WriteFile(const std::filesystem::path& path, const Bytes& data);
 Bytes ReadFile(const std::filesystem::path& path);

@@ -7,7 +7,8 @@
 
 #include "control/settings_port.h"
 
-// A settings store in memory that records every write.
+// A settings store in memory that records every write, so that the tests
+// leave the user's settings alone. For tests that link brevel_control.
 class RecordingSettings final : public SettingsPort {
 public:
     int ReadProfileInt(const std::wstring& section, const std::wstring& entry,

@@ -12,7 +12,7 @@ constexpr std::size_t kHeldPerWorker = 1 << 20;
 std::size_t MostHeld(std::size_t chunkSize, int workers) {
     const std::size_t perWorker =
         std::max<std::size_t>(1, kHeldPerWorker / std::max<std::size_t>(chunkSize, 1));
-    return (static_cast<std::size_t>(std::max(workers, 1)) + 1) * perWorker;
+    return (static_cast<std::size_t>(std::max(workers, 1)) + 2) * perWorker;
 }
 
 }  // namespace

@@ -18,11 +18,12 @@
 // before it, and the stream's header and trailer written around the chunks,
 // the trailer from the chunks' check values combined in order.
 //
-// Memory stays bounded: besides the chunk being filled, at most workers + 1
+// Memory stays bounded: besides the chunk being filled, at most workers + 2
 // chunks are held at a time (those being compressed, and finished ones
-// waiting for their turn), or as many as make (workers + 1) MiB of input when
-// chunks are smaller than that, so that the workers have enough work to
-// bridge the writing thread's pauses; Write waits for room.
+// waiting for their turn), or as many as make (workers + 2) MiB of input when
+// chunks are smaller than that: a worker that finishes before the one ahead
+// of it takes the next chunk instead of waiting, and the workers have enough
+// work to bridge the writing thread's pauses; Write waits for room.
 class ParallelCompressor {
 public:
     using Chunk = std::vector<char>;

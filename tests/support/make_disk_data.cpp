@@ -1,5 +1,7 @@
-// Writes disk-like data in long runs to a file, a mebibyte at a time: the
-// sample disk of scripts/run-main-job and the image that bench/run times.
+// Writes disk-like data to a file, a mebibyte at a time: the sample disk of
+// scripts/run-main-job and the image that bench/run times. An image of
+// 64 MiB and more has a disk's long runs; a smaller one short runs, so that it
+// holds every kind.
 //   brevel_make_disk_data SIZE_MIB OUT [SEED]
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +23,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: brevel_make_disk_data SIZE_MIB OUT [SEED]\n";
         return 2;
     }
-    DiskData data(static_cast<unsigned>(seed), DiskData::Runs::Long);
+    DiskData data(static_cast<unsigned>(seed),
+                  mib < 64 ? DiskData::Runs::Short : DiskData::Runs::Long);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     Bytes block;
     for (unsigned long i = 0; i < mib && out; ++i) {

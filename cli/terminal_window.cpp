@@ -24,7 +24,7 @@ std::wstring TerminalWindow::GetControlText(ControlId id) {
     if (id == ControlId::LogEdit) {
         return log_;
     }
-    return controls_[id].text;
+    return ControlStore::GetControlText(id);
 }
 
 void TerminalWindow::SetControlText(ControlId id, const std::wstring& text) {
@@ -39,7 +39,7 @@ void TerminalWindow::SetControlText(ControlId id, const std::wstring& text) {
     if (id == ControlId::CopiedText || id == ControlId::SpeedText) {
         readoutsChanged_ = true;
     }
-    controls_[id].text = text;
+    ControlStore::SetControlText(id, text);
 }
 
 std::wstring TerminalWindow::GetCaption() {

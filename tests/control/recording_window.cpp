@@ -33,14 +33,6 @@ std::vector<std::wstring> RecordingWindow::LogLines() {
     return lines;
 }
 
-std::wstring RecordingWindow::GetControlText(ControlId id) {
-    return controls[id].text;
-}
-
-void RecordingWindow::SetControlText(ControlId id, const std::wstring& text) {
-    controls[id].text = text;
-}
-
 void RecordingWindow::SetProgressRange(int low, int high) {
     progressLow = low;
     progressHigh = high;
@@ -57,7 +49,7 @@ void RecordingWindow::SetStatusText(const std::wstring& text) {
 }
 
 void RecordingWindow::AppendToLog(const std::wstring& text) {
-    controls[ControlId::LogEdit].text += text;
+    At(ControlId::LogEdit).text += text;
 }
 
 BoxResult RecordingWindow::ShowMessageBox(const std::wstring& text, const std::wstring& boxCaption,

@@ -2,20 +2,18 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "control/control_ids.h"
-#include "control/control_state.h"
+#include "control/control_store.h"
 #include "control/window_port.h"
 
 // A window that records everything done to it and answers boxes and dialogs
 // from scripts the test sets up.
-class RecordingWindow final : public WindowPort {
+class RecordingWindow final : public ControlStore {
 public:
-    using Control = ControlState;
     struct Box {
         std::wstring text;
         std::wstring caption;
@@ -44,11 +42,9 @@ public:
     void ChooseFile(std::optional<std::wstring> path);
     void ChooseDisk(DiskChoice choice);
 
-    Control& At(ControlId id) { return controls[id]; }
-    std::wstring Log() { return controls[ControlId::LogEdit].text; }
+    std::wstring Log() { return At(ControlId::LogEdit).text; }
     std::vector<std::wstring> LogLines();
 
-    std::map<ControlId, Control> controls;
     std::wstring caption;
     int progressLow = 0;
     int progressHigh = 100;
@@ -68,19 +64,7 @@ public:
     std::vector<std::uint32_t> executionStates;
     int updateChecks = 0;
 
-    std::wstring GetControlText(ControlId id) override;
-    void SetControlText(ControlId id, const std::wstring& text) override;
     std::wstring GetCaption() override { return caption; }
-    void EnableControl(ControlId id, bool enable) override { controls[id].enabled = enable; }
-    void ShowControl(ControlId id, int showCommand) override { controls[id].show = showCommand; }
-    int GetCheck(ControlId id) override { return controls[id].check; }
-    void SetCheck(ControlId id, int state) override { controls[id].check = state; }
-    int GetSelection(ControlId id) override { return controls[id].selection; }
-    void SetSelection(ControlId id, int index) override { controls[id].selection = index; }
-    void SetListItems(ControlId id, const std::vector<std::wstring>& items) override {
-        controls[id].items = items;
-        controls[id].selection = -1;
-    }
     void SetProgressRange(int low, int high) override;
     void SetProgressPosition(int position) override;
     void SetStatusText(const std::wstring& text) override;

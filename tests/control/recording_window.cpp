@@ -33,8 +33,7 @@ std::vector<std::wstring> RecordingWindow::LogLines() {
     return lines;
 }
 
-void RecordingWindow::SetProgressRange(int low, int high) {
-    progressLow = low;
+void RecordingWindow::SetProgressRange(int, int high) {
     progressHigh = high;
 }
 
@@ -97,7 +96,6 @@ std::optional<std::wstring> RecordingWindow::SaveFileDialog(const std::wstring& 
 }
 
 DiskChoice RecordingWindow::SelectDisk() {
-    ++diskDialogs;
     if (disks_.empty()) {
         ADD_FAILURE() << "unscripted disk dialog";
         return DiskChoice{BoxResult::Cancel, L"", L""};

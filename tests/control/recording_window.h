@@ -46,7 +46,6 @@ public:
     std::vector<std::wstring> LogLines();
 
     std::wstring caption;
-    int progressLow = 0;
     int progressHigh = 100;
     int progressPosition = 0;
     std::vector<int> progressPositions;
@@ -54,7 +53,6 @@ public:
     std::vector<std::wstring> statusTexts;
     std::vector<Box> boxes;
     std::vector<FileDialogCall> fileDialogs;
-    int diskDialogs = 0;
     bool timerRunning = false;
     int timerId = -1;
     int timerPeriod = 0;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/control_ids.h"
@@ -32,15 +33,17 @@ public:
     // Boxes with a question are answered from here in order; an unscripted
     // question fails the test and is answered Cancel. Plain OK boxes need no
     // script unless one is queued.
-    void Answer(BoxResult result);
-    void Answer(BoxAnswer answer);
+    void Answer(BoxResult result) {
+        answers_.push_back([result](const Box&) { return result; });
+    }
+    void Answer(BoxAnswer answer) { answers_.push_back(std::move(answer)); }
     // Answers every question captioned "Confirm" (before destroying a
     // target) with this, without taking a scripted answer; nothing: such
     // questions are scripted like any other.
     std::optional<BoxResult> confirmAnswer;
     // The next file dialog's result (nothing: cancelled).
-    void ChooseFile(std::optional<std::wstring> path);
-    void ChooseDisk(DiskChoice choice);
+    void ChooseFile(std::optional<std::wstring> path) { files_.push_back(std::move(path)); }
+    void ChooseDisk(DiskChoice choice) { disks_.push_back(std::move(choice)); }
 
     std::wstring Log() { return At(ControlId::LogEdit).text; }
     std::vector<std::wstring> LogLines();
@@ -63,18 +66,34 @@ public:
     int updateChecks = 0;
 
     std::wstring GetCaption() override { return caption; }
-    void SetProgressRange(int low, int high) override;
-    void SetProgressPosition(int position) override;
-    void SetStatusText(const std::wstring& text) override;
-    void AppendToLog(const std::wstring& text) override;
+    void SetProgressRange(int, int high) override { progressHigh = high; }
+    void SetProgressPosition(int position) override {
+        progressPosition = position;
+        progressPositions.push_back(position);
+    }
+    void SetStatusText(const std::wstring& text) override {
+        statusText = text;
+        statusTexts.push_back(text);
+    }
+    void AppendToLog(const std::wstring& text) override { At(ControlId::LogEdit).text += text; }
     BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
                              BoxStyle style) override;
     std::optional<std::wstring> OpenFileDialog(const std::wstring& initialName,
-                                               const std::wstring& filter, unsigned flags) override;
+                                               const std::wstring& filter,
+                                               unsigned flags) override {
+        return FileDialog(true, initialName, filter, flags);
+    }
     std::optional<std::wstring> SaveFileDialog(const std::wstring& initialName,
-                                               const std::wstring& filter, unsigned flags) override;
+                                               const std::wstring& filter,
+                                               unsigned flags) override {
+        return FileDialog(false, initialName, filter, flags);
+    }
     DiskChoice SelectDisk() override;
-    void StartTimer(int id, int periodMilliseconds) override;
+    void StartTimer(int id, int periodMilliseconds) override {
+        timerRunning = true;
+        timerId = id;
+        timerPeriod = periodMilliseconds;
+    }
     void StopTimer(int id) override;
     void SetFocus(ControlId id) override { focus = id; }
     void EndDialog(int result) override { endResult = result; }

@@ -46,16 +46,6 @@ std::wstring TerminalWindow::GetCaption() {
     return kMainWindowCaption;
 }
 
-void TerminalWindow::SetStatusText(const std::wstring& text) {
-    statusText_ = text;
-    readoutsChanged_ = true;
-}
-
-void TerminalWindow::AppendToLog(const std::wstring& text) {
-    log_ += text;
-    FlushLog();
-}
-
 void TerminalWindow::FlushLog() {
     if (logWritten_ < log_.size()) {
         console_.Out(TerminalText(log_.substr(logWritten_)));
@@ -88,19 +78,6 @@ void TerminalWindow::DrawProgress(const CBrevelDialog::ProgressReadout& progress
         line += "  " + WideToUtf8(progress.timeLeft) + " left";
     }
     console_.DrawProgress(line);
-}
-
-void TerminalWindow::StartTimer(int id, int periodMilliseconds) {
-    if (id == kProgressTimer) {
-        timerRunning_ = true;
-        timerPeriod_ = periodMilliseconds;
-    }
-}
-
-void TerminalWindow::StopTimer(int id) {
-    if (id == kProgressTimer) {
-        timerRunning_ = false;
-    }
 }
 
 BoxResult TerminalWindow::ShowMessageBox(const std::wstring& text, const std::wstring& caption,

@@ -50,8 +50,14 @@ public:
     std::wstring GetCaption() override;
     void SetProgressRange(int, int) override {}
     void SetProgressPosition(int) override {}
-    void SetStatusText(const std::wstring& text) override;
-    void AppendToLog(const std::wstring& text) override;
+    void SetStatusText(const std::wstring& text) override {
+        statusText_ = text;
+        readoutsChanged_ = true;
+    }
+    void AppendToLog(const std::wstring& text) override {
+        log_ += text;
+        FlushLog();
+    }
     BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
                              BoxStyle style) override;
     // The terminal has no file dialogs or disk list: paths come from the
@@ -65,8 +71,17 @@ public:
         return std::nullopt;
     }
     DiskChoice SelectDisk() override { return DiskChoice{BoxResult::Cancel, L"", L""}; }
-    void StartTimer(int id, int periodMilliseconds) override;
-    void StopTimer(int id) override;
+    void StartTimer(int id, int periodMilliseconds) override {
+        if (id == kProgressTimer) {
+            timerRunning_ = true;
+            timerPeriod_ = periodMilliseconds;
+        }
+    }
+    void StopTimer(int id) override {
+        if (id == kProgressTimer) {
+            timerRunning_ = false;
+        }
+    }
     void SetFocus(ControlId) override {}
     void EndDialog(int) override { ended_ = true; }
     // No browser, no sleep inhibition and no update check from a terminal

@@ -50,10 +50,9 @@ public:
     std::wstring GetCaption() override;
     void SetProgressRange(int, int) override {}
     void SetProgressPosition(int) override {}
-    void SetStatusText(const std::wstring& text) override {
-        statusText_ = text;
-        readoutsChanged_ = true;
-    }
+    // A new status text only has the progress line redrawn: the line is drawn
+    // from the dialog's read-outs.
+    void SetStatusText(const std::wstring&) override { readoutsChanged_ = true; }
     void AppendToLog(const std::wstring& text) override {
         log_ += text;
         FlushLog();
@@ -122,7 +121,6 @@ private:
 
     Console& console_;
     const CliOptions& options_;
-    std::wstring statusText_;
     std::wstring log_;
     std::size_t logWritten_ = 0;  // leading characters of log_ already written
     bool readoutsChanged_ = false;

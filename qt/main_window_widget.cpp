@@ -40,8 +40,8 @@ bool IsPushButton(ControlKind kind) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (const int size : kApplicationIconSizes) {
-        icon.addFile(QString::fromUtf8(ApplicationIconPath(size)), QSize(size, size));
+    for (const IconFile& file : kApplicationIcons) {
+        icon.addFile(QString::fromUtf8(file.path), QSize(file.size, file.size));
     }
     return icon;
 }

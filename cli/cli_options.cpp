@@ -153,21 +153,9 @@ private:
         } else if (name == "--yes" || name == "-y") {
             options().yes = NoValue(name, value);
         } else if (name == "--level") {
-            if (TakeValue(name, value)) {
-                options().level = ParseNumberIn(*value, 1, HighestLevel());
-                if (!options().level) {
-                    result_.error = "--level takes a number from 1 to " +
-                                    std::to_string(HighestLevel()) + ", not '" + *value + "'";
-                }
-            }
+            TakeNumber(name, value, HighestLevel(), options().level);
         } else if (name == "--threads") {
-            if (TakeValue(name, value)) {
-                options().threads = ParseNumberIn(*value, 1, kMaxThreads);
-                if (!options().threads) {
-                    result_.error = "--threads takes a number from 1 to " +
-                                    std::to_string(kMaxThreads) + ", not '" + *value + "'";
-                }
-            }
+            TakeNumber(name, value, kMaxThreads, options().threads);
         } else if (name == "--compress") {
             TakeNamed(name, value, CompressionNames(), options().compress,
                       (TypeNames(", ", ", ") + " or none").c_str());
@@ -198,6 +186,18 @@ private:
             value = arguments_[next_++];
         }
         return true;
+    }
+
+    // A number from 1 to high.
+    void TakeNumber(const std::string& name, std::optional<std::string>& value, int high,
+                    std::optional<int>& chosen) {
+        if (TakeValue(name, value)) {
+            chosen = ParseNumberIn(*value, 1, high);
+            if (!chosen) {
+                result_.error = name + " takes a number from 1 to " + std::to_string(high) +
+                                ", not '" + *value + "'";
+            }
+        }
     }
 
     template <typename T>

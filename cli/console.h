@@ -15,8 +15,6 @@ public:
     // Questions can be asked: input comes from a terminal and the question
     // goes to one.
     bool Interactive() const { return inTerminal_ && errTerminal_; }
-    // A progress line is drawn only on a terminal.
-    bool ShowsProgress() const { return errTerminal_; }
 
     void Out(std::string_view text);
     void Err(std::string_view text);

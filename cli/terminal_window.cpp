@@ -24,7 +24,7 @@ std::wstring TerminalWindow::GetControlText(ControlId id) {
     if (id == ControlId::LogEdit) {
         return log_;
     }
-    return controls_[id].text;
+    return ControlStore::GetControlText(id);
 }
 
 void TerminalWindow::SetControlText(ControlId id, const std::wstring& text) {
@@ -39,21 +39,11 @@ void TerminalWindow::SetControlText(ControlId id, const std::wstring& text) {
     if (id == ControlId::CopiedText || id == ControlId::SpeedText) {
         readoutsChanged_ = true;
     }
-    controls_[id].text = text;
+    ControlStore::SetControlText(id, text);
 }
 
 std::wstring TerminalWindow::GetCaption() {
     return kMainWindowCaption;
-}
-
-void TerminalWindow::SetStatusText(const std::wstring& text) {
-    statusText_ = text;
-    readoutsChanged_ = true;
-}
-
-void TerminalWindow::AppendToLog(const std::wstring& text) {
-    log_ += text;
-    FlushLog();
 }
 
 void TerminalWindow::FlushLog() {
@@ -88,19 +78,6 @@ void TerminalWindow::DrawProgress(const CBrevelDialog::ProgressReadout& progress
         line += "  " + WideToUtf8(progress.timeLeft) + " left";
     }
     console_.DrawProgress(line);
-}
-
-void TerminalWindow::StartTimer(int id, int periodMilliseconds) {
-    if (id == kProgressTimer) {
-        timerRunning_ = true;
-        timerPeriod_ = periodMilliseconds;
-    }
-}
-
-void TerminalWindow::StopTimer(int id) {
-    if (id == kProgressTimer) {
-        timerRunning_ = false;
-    }
 }
 
 BoxResult TerminalWindow::ShowMessageBox(const std::wstring& text, const std::wstring& caption,

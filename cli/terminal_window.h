@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "cli/console.h"
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
-#include "control/control_state.h"
+#include "control/control_store.h"
 #include "control/window_port.h"
 
 // The main window as a terminal shows it. The controls live in memory (texts,
@@ -20,11 +19,11 @@
 // read-outs make one progress line. Questions are asked on the terminal or
 // answered by the command line's policy. The progress timer is only recorded:
 // the face's loop calls OnTimer while it runs.
-class TerminalWindow final : public WindowPort {
+class TerminalWindow final : public ControlStore {
 public:
     TerminalWindow(Console& console, const CliOptions& options);
 
-    bool IsEnabled(ControlId id) { return controls_[id].enabled; }
+    bool IsEnabled(ControlId id) { return At(id).enabled; }
     bool TimerRunning() const { return timerRunning_; }
     int TimerPeriod() const { return timerPeriod_; }
     bool Ended() const { return ended_; }
@@ -49,20 +48,15 @@ public:
     std::wstring GetControlText(ControlId id) override;
     void SetControlText(ControlId id, const std::wstring& text) override;
     std::wstring GetCaption() override;
-    void EnableControl(ControlId id, bool enable) override { controls_[id].enabled = enable; }
-    void ShowControl(ControlId id, int showCommand) override { controls_[id].show = showCommand; }
-    int GetCheck(ControlId id) override { return controls_[id].check; }
-    void SetCheck(ControlId id, int state) override { controls_[id].check = state; }
-    int GetSelection(ControlId id) override { return controls_[id].selection; }
-    void SetSelection(ControlId id, int index) override { controls_[id].selection = index; }
-    void SetListItems(ControlId id, const std::vector<std::wstring>& items) override {
-        controls_[id].items = items;
-        controls_[id].selection = -1;
-    }
     void SetProgressRange(int, int) override {}
     void SetProgressPosition(int) override {}
-    void SetStatusText(const std::wstring& text) override;
-    void AppendToLog(const std::wstring& text) override;
+    // A new status text only has the progress line redrawn: the line is drawn
+    // from the dialog's read-outs.
+    void SetStatusText(const std::wstring&) override { readoutsChanged_ = true; }
+    void AppendToLog(const std::wstring& text) override {
+        log_ += text;
+        FlushLog();
+    }
     BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
                              BoxStyle style) override;
     // The terminal has no file dialogs or disk list: paths come from the
@@ -76,8 +70,17 @@ public:
         return std::nullopt;
     }
     DiskChoice SelectDisk() override { return DiskChoice{BoxResult::Cancel, L"", L""}; }
-    void StartTimer(int id, int periodMilliseconds) override;
-    void StopTimer(int id) override;
+    void StartTimer(int id, int periodMilliseconds) override {
+        if (id == kProgressTimer) {
+            timerRunning_ = true;
+            timerPeriod_ = periodMilliseconds;
+        }
+    }
+    void StopTimer(int id) override {
+        if (id == kProgressTimer) {
+            timerRunning_ = false;
+        }
+    }
     void SetFocus(ControlId) override {}
     void EndDialog(int) override { ended_ = true; }
     // No browser, no sleep inhibition and no update check from a terminal
@@ -118,8 +121,6 @@ private:
 
     Console& console_;
     const CliOptions& options_;
-    std::map<ControlId, ControlState> controls_;
-    std::wstring statusText_;
     std::wstring log_;
     std::size_t logWritten_ = 0;  // leading characters of log_ already written
     bool readoutsChanged_ = false;

@@ -1,39 +1,32 @@
 #include "qt/dialog_router.h"
 
+#include <utility>
+
 #include "control/brevel_dialog.h"
 #include "control/control_ids.h"
 
+namespace {
+
+// The handler of each button and check box.
+const std::pair<ControlId, void (CBrevelDialog::*)()> kCommands[] = {
+    {ControlId::StartButton, &CBrevelDialog::OnStart},
+    {ControlId::CancelButton, &CBrevelDialog::OnCancelTask},
+    {ControlId::OpenImageButton, &CBrevelDialog::OnOpenImage},
+    {ControlId::SourceDiskButton, &CBrevelDialog::OnSourceDisk},
+    {ControlId::SaveImageButton, &CBrevelDialog::OnSaveImage},
+    {ControlId::TargetDiskButton, &CBrevelDialog::OnTargetDisk},
+    {ControlId::CompressCheck, &CBrevelDialog::OnCompressImage},
+    {ControlId::VerifyCheck, &CBrevelDialog::OnVerify},
+    {ControlId::MoreInfoButton, &CBrevelDialog::OnMoreInfo},
+};
+
+}  // namespace
+
 void DialogRouter::OnCommand(ControlId controlId) {
-    switch (controlId) {
-        case ControlId::StartButton:
-            dialog_.OnStart();
-            break;
-        case ControlId::CancelButton:
-            dialog_.OnCancelTask();
-            break;
-        case ControlId::OpenImageButton:
-            dialog_.OnOpenImage();
-            break;
-        case ControlId::SourceDiskButton:
-            dialog_.OnSourceDisk();
-            break;
-        case ControlId::SaveImageButton:
-            dialog_.OnSaveImage();
-            break;
-        case ControlId::TargetDiskButton:
-            dialog_.OnTargetDisk();
-            break;
-        case ControlId::CompressCheck:
-            dialog_.OnCompressImage();
-            break;
-        case ControlId::VerifyCheck:
-            dialog_.OnVerify();
-            break;
-        case ControlId::MoreInfoButton:
-            dialog_.OnMoreInfo();
-            break;
-        default:
-            break;
+    for (const auto& [id, handler] : kCommands) {
+        if (id == controlId) {
+            (dialog_.*handler)();
+        }
     }
 }
 

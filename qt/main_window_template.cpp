@@ -85,20 +85,3 @@ std::vector<std::wstring> CompressionLevelNames() {
     }
     return names;
 }
-
-const char* ApplicationIconPath(int size) {
-    switch (size) {
-        case 256:
-            return ":/images/brevel_256.png";
-        case 48:
-            return ":/images/brevel_48.png";
-        case 32:
-            return ":/images/brevel_32.png";
-        case 24:
-            return ":/images/brevel_24.png";
-        case 16:
-            return ":/images/brevel_16.png";
-        default:
-            return nullptr;
-    }
-}

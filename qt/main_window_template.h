@@ -68,9 +68,16 @@ inline constexpr const char kOpenImagePath[] = ":/images/open_image.png";
 inline constexpr const char kDiskDrivePath[] = ":/images/disk_drive.png";
 inline constexpr const char kBinaryFileSavePath[] = ":/images/binary_file_save.png";
 inline constexpr const char kLogoPath[] = ":/images/logo.png";
-inline constexpr int kApplicationIconSizes[] = {256, 48, 32, 24, 16};
-// The application icon's file for one of kApplicationIconSizes.
-const char* ApplicationIconPath(int size);
+// The application icon's files, each with its size in pixels.
+struct IconFile {
+    int size;
+    const char* path;
+};
+inline constexpr IconFile kApplicationIcons[] = {
+    {256, ":/images/brevel_256.png"}, {48, ":/images/brevel_48.png"},
+    {32, ":/images/brevel_32.png"},   {24, ":/images/brevel_24.png"},
+    {16, ":/images/brevel_16.png"},
+};
 
 // The 27 controls in template order.
 std::span<const ControlTemplate> MainWindowControls();

@@ -40,8 +40,8 @@ bool IsPushButton(ControlKind kind) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (const int size : kApplicationIconSizes) {
-        icon.addFile(QString::fromUtf8(ApplicationIconPath(size)), QSize(size, size));
+    for (const IconFile& file : kApplicationIcons) {
+        icon.addFile(QString::fromUtf8(file.path), QSize(file.size, file.size));
     }
     return icon;
 }
@@ -129,24 +129,20 @@ void MainWindowWidget::ConnectEvents() {
         if (widget->focusPolicy() != Qt::NoFocus) {
             widget->installEventFilter(this);
         }
+        // What reports the event to the listener, when there is one.
+        const auto report = [this, id](void (WindowEvents::*event)(ControlId)) {
+            return [this, id, event] {
+                if (events_ != nullptr) {
+                    (events_->*event)(id);
+                }
+            };
+        };
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            connect(button, &QAbstractButton::clicked, this, [this, id] {
-                if (events_ != nullptr) {
-                    events_->OnCommand(id);
-                }
-            });
+            connect(button, &QAbstractButton::clicked, this, report(&WindowEvents::OnCommand));
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            connect(edit, &QLineEdit::textEdited, this, [this, id] {
-                if (events_ != nullptr) {
-                    events_->OnEditChange(id);
-                }
-            });
+            connect(edit, &QLineEdit::textEdited, this, report(&WindowEvents::OnEditChange));
         } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
-            connect(list, &QComboBox::activated, this, [this, id] {
-                if (events_ != nullptr) {
-                    events_->OnSelChange(id);
-                }
-            });
+            connect(list, &QComboBox::activated, this, report(&WindowEvents::OnSelChange));
         }
     }
 }

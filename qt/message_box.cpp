@@ -38,38 +38,32 @@ QMessageBox::Icon QtIconFor(BoxStyle icon) {
     }
 }
 
-QString TextOf(BoxResult result) {
-    switch (result) {
-        case BoxResult::Cancel:
-            return QStringLiteral("Cancel");
-        case BoxResult::Abort:
-            return QStringLiteral("&Abort");
-        case BoxResult::Retry:
-            return QStringLiteral("&Retry");
-        case BoxResult::Ignore:
-            return QStringLiteral("&Ignore");
-        case BoxResult::Yes:
-            return QStringLiteral("&Yes");
-        case BoxResult::No:
-            return QStringLiteral("&No");
-        default:
-            return QStringLiteral("OK");
-    }
-}
+// Each button's text and role. Only OK, Cancel and No carry the roles Qt gives
+// Escape to: Abort (or Yes to destroying a disk) must never be chosen by a
+// stray Escape.
+struct ButtonLook {
+    BoxResult result;
+    const char* text;
+    QMessageBox::ButtonRole role;
+};
 
-// Only OK, Cancel and No carry the roles Qt gives Escape to: Abort (or Yes to
-// destroying a disk) must never be chosen by a stray Escape.
-QMessageBox::ButtonRole RoleOf(BoxResult result) {
-    switch (result) {
-        case BoxResult::Ok:
-            return QMessageBox::AcceptRole;
-        case BoxResult::Cancel:
-            return QMessageBox::RejectRole;
-        case BoxResult::No:
-            return QMessageBox::NoRole;
-        default:
-            return QMessageBox::ActionRole;
+constexpr ButtonLook kButtonLooks[] = {
+    {BoxResult::Ok, "OK", QMessageBox::AcceptRole},
+    {BoxResult::Cancel, "Cancel", QMessageBox::RejectRole},
+    {BoxResult::Abort, "&Abort", QMessageBox::ActionRole},
+    {BoxResult::Retry, "&Retry", QMessageBox::ActionRole},
+    {BoxResult::Ignore, "&Ignore", QMessageBox::ActionRole},
+    {BoxResult::Yes, "&Yes", QMessageBox::ActionRole},
+    {BoxResult::No, "&No", QMessageBox::NoRole},
+};
+
+const ButtonLook& LookOf(BoxResult result) {
+    for (const ButtonLook& look : kButtonLooks) {
+        if (look.result == result) {
+            return look;
+        }
     }
+    return kButtonLooks[0];
 }
 
 }  // namespace
@@ -100,7 +94,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const std::wstring&
     box->setTextFormat(Qt::PlainText);
     box->setIcon(layout.icon);
     for (BoxResult result : layout.buttons) {
-        QPushButton* button = box->addButton(TextOf(result), RoleOf(result));
+        const ButtonLook& look = LookOf(result);
+        QPushButton* button = box->addButton(QString::fromLatin1(look.text), look.role);
         button->setProperty(kResultProperty, NumberOf(result));
         if (result == layout.defaultButton) {
             box->setDefaultButton(button);

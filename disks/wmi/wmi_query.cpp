@@ -51,10 +51,6 @@ private:
 
 }  // namespace
 
-void Query(const std::string& nameSpace, const std::string& wql, QueryResult& result) {
-    Query(PlatformProvider(), nameSpace, wql, result);
-}
-
 void Query(Provider& provider, const std::string& nameSpace, const std::string& wql,
            QueryResult& result) {
     Session session(provider);

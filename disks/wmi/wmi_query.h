@@ -32,7 +32,6 @@ struct DiskInfo {
 // properties leaves no map behind; later objects keep their own ordinal.
 // Everything obtained is released, and the session ended, on success and
 // failure alike; what was stored before a failure stays stored.
-void Query(const std::string& nameSpace, const std::string& wql, QueryResult& result);
 void Query(Provider& provider, const std::string& nameSpace, const std::string& wql,
            QueryResult& result);
 

@@ -9,64 +9,6 @@
 
 namespace Wmi {
 
-Variant Variant::Null() {
-    return Variant(kVtNull, std::monostate{});
-}
-Variant Variant::I1(char value) {
-    return Variant(kVtI1, std::int64_t{value});
-}
-Variant Variant::I2(std::int16_t value) {
-    return Variant(kVtI2, std::int64_t{value});
-}
-Variant Variant::I4(std::int32_t value) {
-    return Variant(kVtI4, std::int64_t{value});
-}
-Variant Variant::Int(std::int32_t value) {
-    return Variant(kVtInt, std::int64_t{value});
-}
-Variant Variant::I8(std::int64_t value) {
-    return Variant(kVtI8, value);
-}
-Variant Variant::Ui1(std::uint8_t value) {
-    return Variant(kVtUi1, std::uint64_t{value});
-}
-Variant Variant::Ui2(std::uint16_t value) {
-    return Variant(kVtUi2, std::uint64_t{value});
-}
-Variant Variant::Ui4(std::uint32_t value) {
-    return Variant(kVtUi4, std::uint64_t{value});
-}
-Variant Variant::Uint(std::uint32_t value) {
-    return Variant(kVtUint, std::uint64_t{value});
-}
-Variant Variant::Ui8(std::uint64_t value) {
-    return Variant(kVtUi8, value);
-}
-Variant Variant::R4(float value) {
-    return Variant(kVtR4, double{value});
-}
-Variant Variant::R8(double value) {
-    return Variant(kVtR8, value);
-}
-Variant Variant::Bstr(std::wstring value) {
-    return Variant(kVtBstr, std::move(value));
-}
-Variant Variant::Bool(std::int16_t value) {
-    return Variant(kVtBool, std::int64_t{value});
-}
-Variant Variant::Dec(Decimal value) {
-    return Variant(kVtDecimal, value);
-}
-Variant Variant::I4Array(SafeArray<std::int32_t> elements) {
-    return Variant(kVtArray | kVtI4, std::move(elements));
-}
-Variant Variant::BstrArray(SafeArray<std::wstring> elements) {
-    return Variant(kVtArray | kVtBstr, std::move(elements));
-}
-Variant Variant::OfType(VarType type) {
-    return Variant(type, std::monostate{});
-}
-
 namespace {
 
 // The types COM names that this layer does not turn into text.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "disks/wmi/wmi_safe_array.h"
@@ -62,28 +63,32 @@ class Variant {
 public:
     Variant() = default;  // VT_EMPTY
 
-    static Variant Null();
-    static Variant I1(char value);
-    static Variant I2(std::int16_t value);
-    static Variant I4(std::int32_t value);
-    static Variant Int(std::int32_t value);
-    static Variant I8(std::int64_t value);
-    static Variant Ui1(std::uint8_t value);
-    static Variant Ui2(std::uint16_t value);
-    static Variant Ui4(std::uint32_t value);
-    static Variant Uint(std::uint32_t value);
-    static Variant Ui8(std::uint64_t value);
-    static Variant R4(float value);
-    static Variant R8(double value);
-    static Variant Bstr(std::wstring value);
+    static Variant Null() { return Variant(kVtNull, std::monostate{}); }
+    static Variant I1(char value) { return Variant(kVtI1, std::int64_t{value}); }
+    static Variant I2(std::int16_t value) { return Variant(kVtI2, std::int64_t{value}); }
+    static Variant I4(std::int32_t value) { return Variant(kVtI4, std::int64_t{value}); }
+    static Variant Int(std::int32_t value) { return Variant(kVtInt, std::int64_t{value}); }
+    static Variant I8(std::int64_t value) { return Variant(kVtI8, value); }
+    static Variant Ui1(std::uint8_t value) { return Variant(kVtUi1, std::uint64_t{value}); }
+    static Variant Ui2(std::uint16_t value) { return Variant(kVtUi2, std::uint64_t{value}); }
+    static Variant Ui4(std::uint32_t value) { return Variant(kVtUi4, std::uint64_t{value}); }
+    static Variant Uint(std::uint32_t value) { return Variant(kVtUint, std::uint64_t{value}); }
+    static Variant Ui8(std::uint64_t value) { return Variant(kVtUi8, value); }
+    static Variant R4(float value) { return Variant(kVtR4, double{value}); }
+    static Variant R8(double value) { return Variant(kVtR8, value); }
+    static Variant Bstr(std::wstring value) { return Variant(kVtBstr, std::move(value)); }
     // A VARIANT_BOOL: 0 is false, any other value (-1 by convention) true.
-    static Variant Bool(std::int16_t value);
-    static Variant Dec(Decimal value);
-    static Variant I4Array(SafeArray<std::int32_t> elements);    // VT_ARRAY | VT_I4
-    static Variant BstrArray(SafeArray<std::wstring> elements);  // VT_ARRAY | VT_BSTR
+    static Variant Bool(std::int16_t value) { return Variant(kVtBool, std::int64_t{value}); }
+    static Variant Dec(Decimal value) { return Variant(kVtDecimal, value); }
+    static Variant I4Array(SafeArray<std::int32_t> elements) {
+        return Variant(kVtArray | kVtI4, std::move(elements));
+    }
+    static Variant BstrArray(SafeArray<std::wstring> elements) {
+        return Variant(kVtArray | kVtBstr, std::move(elements));
+    }
     // A value of any other type, carrying no content this layer reads
     // (VT_DATE, VT_VOID, VT_BYREF, VT_ARRAY | VT_UI1, ...).
-    static Variant OfType(VarType type);
+    static Variant OfType(VarType type) { return Variant(type, std::monostate{}); }
 
     VarType Type() const { return type_; }
 

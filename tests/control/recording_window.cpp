@@ -4,22 +4,6 @@
 
 #include "base/path_text.h"
 
-void RecordingWindow::Answer(BoxResult result) {
-    answers_.push_back([result](const Box&) { return result; });
-}
-
-void RecordingWindow::Answer(BoxAnswer answer) {
-    answers_.push_back(std::move(answer));
-}
-
-void RecordingWindow::ChooseFile(std::optional<std::wstring> path) {
-    files_.push_back(std::move(path));
-}
-
-void RecordingWindow::ChooseDisk(DiskChoice choice) {
-    disks_.push_back(std::move(choice));
-}
-
 std::vector<std::wstring> RecordingWindow::LogLines() {
     std::vector<std::wstring> lines;
     const std::wstring log = Log();
@@ -31,33 +15,6 @@ std::vector<std::wstring> RecordingWindow::LogLines() {
         lines.push_back(log.substr(begin) + L"<no line end>");
     }
     return lines;
-}
-
-std::wstring RecordingWindow::GetControlText(ControlId id) {
-    return controls[id].text;
-}
-
-void RecordingWindow::SetControlText(ControlId id, const std::wstring& text) {
-    controls[id].text = text;
-}
-
-void RecordingWindow::SetProgressRange(int low, int high) {
-    progressLow = low;
-    progressHigh = high;
-}
-
-void RecordingWindow::SetProgressPosition(int position) {
-    progressPosition = position;
-    progressPositions.push_back(position);
-}
-
-void RecordingWindow::SetStatusText(const std::wstring& text) {
-    statusText = text;
-    statusTexts.push_back(text);
-}
-
-void RecordingWindow::AppendToLog(const std::wstring& text) {
-    controls[ControlId::LogEdit].text += text;
 }
 
 BoxResult RecordingWindow::ShowMessageBox(const std::wstring& text, const std::wstring& boxCaption,
@@ -92,20 +49,7 @@ std::optional<std::wstring> RecordingWindow::FileDialog(bool open, const std::ws
     return path;
 }
 
-std::optional<std::wstring> RecordingWindow::OpenFileDialog(const std::wstring& initialName,
-                                                            const std::wstring& filter,
-                                                            unsigned flags) {
-    return FileDialog(true, initialName, filter, flags);
-}
-
-std::optional<std::wstring> RecordingWindow::SaveFileDialog(const std::wstring& initialName,
-                                                            const std::wstring& filter,
-                                                            unsigned flags) {
-    return FileDialog(false, initialName, filter, flags);
-}
-
 DiskChoice RecordingWindow::SelectDisk() {
-    ++diskDialogs;
     if (disks_.empty()) {
         ADD_FAILURE() << "unscripted disk dialog";
         return DiskChoice{BoxResult::Cancel, L"", L""};
@@ -113,12 +57,6 @@ DiskChoice RecordingWindow::SelectDisk() {
     DiskChoice choice = std::move(disks_.front());
     disks_.pop_front();
     return choice;
-}
-
-void RecordingWindow::StartTimer(int id, int periodMilliseconds) {
-    timerRunning = true;
-    timerId = id;
-    timerPeriod = periodMilliseconds;
 }
 
 void RecordingWindow::StopTimer(int id) {

@@ -2,20 +2,19 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/control_ids.h"
-#include "control/control_state.h"
+#include "control/control_store.h"
 #include "control/window_port.h"
 
 // A window that records everything done to it and answers boxes and dialogs
 // from scripts the test sets up.
-class RecordingWindow final : public WindowPort {
+class RecordingWindow final : public ControlStore {
 public:
-    using Control = ControlState;
     struct Box {
         std::wstring text;
         std::wstring caption;
@@ -34,23 +33,22 @@ public:
     // Boxes with a question are answered from here in order; an unscripted
     // question fails the test and is answered Cancel. Plain OK boxes need no
     // script unless one is queued.
-    void Answer(BoxResult result);
-    void Answer(BoxAnswer answer);
+    void Answer(BoxResult result) {
+        answers_.push_back([result](const Box&) { return result; });
+    }
+    void Answer(BoxAnswer answer) { answers_.push_back(std::move(answer)); }
     // Answers every question captioned "Confirm" (before destroying a
     // target) with this, without taking a scripted answer; nothing: such
     // questions are scripted like any other.
     std::optional<BoxResult> confirmAnswer;
     // The next file dialog's result (nothing: cancelled).
-    void ChooseFile(std::optional<std::wstring> path);
-    void ChooseDisk(DiskChoice choice);
+    void ChooseFile(std::optional<std::wstring> path) { files_.push_back(std::move(path)); }
+    void ChooseDisk(DiskChoice choice) { disks_.push_back(std::move(choice)); }
 
-    Control& At(ControlId id) { return controls[id]; }
-    std::wstring Log() { return controls[ControlId::LogEdit].text; }
+    std::wstring Log() { return At(ControlId::LogEdit).text; }
     std::vector<std::wstring> LogLines();
 
-    std::map<ControlId, Control> controls;
     std::wstring caption;
-    int progressLow = 0;
     int progressHigh = 100;
     int progressPosition = 0;
     std::vector<int> progressPositions;
@@ -58,7 +56,6 @@ public:
     std::vector<std::wstring> statusTexts;
     std::vector<Box> boxes;
     std::vector<FileDialogCall> fileDialogs;
-    int diskDialogs = 0;
     bool timerRunning = false;
     int timerId = -1;
     int timerPeriod = 0;
@@ -68,31 +65,35 @@ public:
     std::vector<std::uint32_t> executionStates;
     int updateChecks = 0;
 
-    std::wstring GetControlText(ControlId id) override;
-    void SetControlText(ControlId id, const std::wstring& text) override;
     std::wstring GetCaption() override { return caption; }
-    void EnableControl(ControlId id, bool enable) override { controls[id].enabled = enable; }
-    void ShowControl(ControlId id, int showCommand) override { controls[id].show = showCommand; }
-    int GetCheck(ControlId id) override { return controls[id].check; }
-    void SetCheck(ControlId id, int state) override { controls[id].check = state; }
-    int GetSelection(ControlId id) override { return controls[id].selection; }
-    void SetSelection(ControlId id, int index) override { controls[id].selection = index; }
-    void SetListItems(ControlId id, const std::vector<std::wstring>& items) override {
-        controls[id].items = items;
-        controls[id].selection = -1;
+    void SetProgressRange(int, int high) override { progressHigh = high; }
+    void SetProgressPosition(int position) override {
+        progressPosition = position;
+        progressPositions.push_back(position);
     }
-    void SetProgressRange(int low, int high) override;
-    void SetProgressPosition(int position) override;
-    void SetStatusText(const std::wstring& text) override;
-    void AppendToLog(const std::wstring& text) override;
+    void SetStatusText(const std::wstring& text) override {
+        statusText = text;
+        statusTexts.push_back(text);
+    }
+    void AppendToLog(const std::wstring& text) override { At(ControlId::LogEdit).text += text; }
     BoxResult ShowMessageBox(const std::wstring& text, const std::wstring& caption,
                              BoxStyle style) override;
     std::optional<std::wstring> OpenFileDialog(const std::wstring& initialName,
-                                               const std::wstring& filter, unsigned flags) override;
+                                               const std::wstring& filter,
+                                               unsigned flags) override {
+        return FileDialog(true, initialName, filter, flags);
+    }
     std::optional<std::wstring> SaveFileDialog(const std::wstring& initialName,
-                                               const std::wstring& filter, unsigned flags) override;
+                                               const std::wstring& filter,
+                                               unsigned flags) override {
+        return FileDialog(false, initialName, filter, flags);
+    }
     DiskChoice SelectDisk() override;
-    void StartTimer(int id, int periodMilliseconds) override;
+    void StartTimer(int id, int periodMilliseconds) override {
+        timerRunning = true;
+        timerId = id;
+        timerPeriod = periodMilliseconds;
+    }
     void StopTimer(int id) override;
     void SetFocus(ControlId id) override { focus = id; }
     void EndDialog(int result) override { endResult = result; }

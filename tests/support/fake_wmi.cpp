@@ -4,30 +4,27 @@ using namespace Wmi;
 
 namespace {
 
-// Counts itself in the ledger while it lives.
-class Counted {
+// One of the fake interfaces: it follows the script, writes what it is asked
+// into the ledger and counts itself there while it lives.
+template <typename Interface>
+class Fake : public Interface {
 public:
-    explicit Counted(FakeLedger* ledger) : ledger_(ledger) {
-        if (ledger_ != nullptr) {
-            ++ledger_->alive;
-        }
+    Fake(const FakeScript& script, FakeLedger& ledger) : script_(script), ledger_(ledger) {
+        ++ledger_.alive;
     }
-    ~Counted() {
-        if (ledger_ != nullptr) {
-            --ledger_->alive;
-        }
-    }
-    Counted(const Counted&) = delete;
-    Counted& operator=(const Counted&) = delete;
+    ~Fake() override { --ledger_.alive; }
+    Fake(const Fake&) = delete;
+    Fake& operator=(const Fake&) = delete;
 
-private:
-    FakeLedger* ledger_;
+protected:
+    const FakeScript& script_;
+    FakeLedger& ledger_;
 };
 
-class CountedObject : public ClassObject {
+class CountedObject : public Fake<ClassObject> {
 public:
-    CountedObject(std::unique_ptr<ClassObject> object, FakeLedger& ledger)
-        : object_(std::move(object)), counted_(&ledger) {}
+    CountedObject(std::unique_ptr<ClassObject> object, const FakeScript& script, FakeLedger& ledger)
+        : Fake(script, ledger), object_(std::move(object)) {}
 
     HResult GetNames(SafeArray<std::wstring>& names) override { return object_->GetNames(names); }
     HResult Get(const std::wstring& name, Variant& value) override {
@@ -36,35 +33,29 @@ public:
 
 private:
     std::unique_ptr<ClassObject> object_;
-    Counted counted_;
 };
 
-class FakeEnumerator : public ObjectEnumerator {
+class FakeEnumerator : public Fake<ObjectEnumerator> {
 public:
-    FakeEnumerator(const FakeScript& script, FakeLedger& ledger)
-        : script_(script), ledger_(ledger), counted_(&ledger) {}
+    using Fake::Fake;
 
     HResult Next(std::unique_ptr<ClassObject>& object, std::uint32_t& returned) override {
         returned = 0;
         if (next_ >= script_.objects.size()) {
             return script_.afterLast;
         }
-        object = std::make_unique<CountedObject>(script_.objects[next_++](), ledger_);
+        object = std::make_unique<CountedObject>(script_.objects[next_++](), script_, ledger_);
         returned = 1;
         return kSOk;
     }
 
 private:
-    const FakeScript& script_;
-    FakeLedger& ledger_;
     std::size_t next_ = 0;
-    Counted counted_;
 };
 
-class FakeServices : public Services {
+class FakeServices : public Fake<Services> {
 public:
-    FakeServices(const FakeScript& script, FakeLedger& ledger)
-        : script_(script), ledger_(ledger), counted_(&ledger) {}
+    using Fake::Fake;
 
     HResult SetProxyBlanket() override { return script_.setProxyBlanket; }
 
@@ -78,17 +69,11 @@ public:
         enumerator = std::make_unique<FakeEnumerator>(script_, ledger_);
         return kSOk;
     }
-
-private:
-    const FakeScript& script_;
-    FakeLedger& ledger_;
-    Counted counted_;
 };
 
-class FakeLocator : public Locator {
+class FakeLocator : public Fake<Locator> {
 public:
-    FakeLocator(const FakeScript& script, FakeLedger& ledger)
-        : script_(script), ledger_(ledger), counted_(&ledger) {}
+    using Fake::Fake;
 
     HResult ConnectServer(const std::string& path, std::unique_ptr<Services>& services) override {
         ledger_.path = path;
@@ -98,11 +83,6 @@ public:
         services = std::make_unique<FakeServices>(script_, ledger_);
         return kSOk;
     }
-
-private:
-    const FakeScript& script_;
-    FakeLedger& ledger_;
-    Counted counted_;
 };
 
 class FailingObject : public ClassObject {

@@ -71,9 +71,6 @@ DiskHandle SimulatedDisks::Open(int number, DiskUse use, DiskOpenError& error, i
         return kInvalidDiskHandle;
     }
     ++disk->opens;
-    if (use == DiskUse::Write) {
-        ++disk->exclusiveOpens;
-    }
     const DiskHandle handle = nextHandle_++;
     handles_[handle] = OpenDisk{disk, 0, false};
     return handle;
@@ -97,11 +94,7 @@ bool SimulatedDisks::LogicalBlockSize(DiskHandle handle, std::int32_t& size) {
 
 bool SimulatedDisks::Seek(DiskHandle handle, std::int64_t offset) {
     std::lock_guard<std::mutex> lock(mutex_);
-    OpenDisk& open = handles_.at(handle);
-    if (open.disk->seekFails) {
-        return false;
-    }
-    open.position = offset;
+    handles_.at(handle).position = offset;
     return true;
 }
 
@@ -151,9 +144,7 @@ bool SimulatedDisks::Flush(DiskHandle handle) {
     return !(open.written && open.disk->flushFails);
 }
 
-bool SimulatedDisks::RereadPartitions(DiskHandle handle, int&) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++handles_.at(handle).disk->partitionRereads;
+bool SimulatedDisks::RereadPartitions(DiskHandle, int&) {
     return true;
 }
 

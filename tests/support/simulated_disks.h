@@ -22,7 +22,6 @@ struct SimulatedDisk {
 
     bool openFails = false;
     bool sizeFails = false;
-    bool seekFails = false;
     // A read of the first sector comes back with this many bytes (-1: all).
     std::int32_t firstSectorLength = -1;
     // Reads that cover one of these offsets fail: the value is how many more
@@ -40,8 +39,6 @@ struct SimulatedDisk {
     // What happened, for the tests to look at.
     std::vector<std::int64_t> readOffsets;  // every read attempt, failed ones too
     int opens = 0;
-    int exclusiveOpens = 0;
-    int partitionRereads = 0;
     int closes = 0;
     bool written = false;
 };

@@ -39,7 +39,7 @@ TEST(FdIo, ReadFullyGoesOnAcrossSignalsAndShortReads) {
     sigaction(SIGUSR1, &old, nullptr);
 }
 
-TEST(FdIo, ReadFullyAtAnOffsetAndWhereReadingFails) {
+TEST(FdIo, ReadingAtAnOffsetAndWhereReadingAndWritingFail) {
     char name[] = "/tmp/brevel-fd-io.XXXXXX";
     const int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
@@ -53,14 +53,10 @@ TEST(FdIo, ReadFullyAtAnOffsetAndWhereReadingFails) {
     EXPECT_FALSE(ReadFully(fd, buffer, sizeof buffer, got));  // closed
     EXPECT_EQ(errno, EBADF);
     EXPECT_EQ(got, 0u);
-}
-
-TEST(FdIo, WriteFullySaysHowMuchReachedAFullDevice) {
-    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(WriteFully(fd, "data", 4), 0u);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    EXPECT_EQ(WriteFully(full, "data", 4), 0u);  // what reached it: nothing
     EXPECT_EQ(errno, ENOSPC);
-    ::close(fd);
+    ::close(full);
 }
 
 }  // namespace

@@ -2,33 +2,25 @@
 // scripts/run-main-job and the image that bench/run times. An image of
 // 64 MiB and more has a disk's long runs; a smaller one short runs, so that it
 // holds every kind.
-//   brevel_make_disk_data SIZE_MIB OUT [SEED]
-#include <cstdlib>
+//   brevel_make_disk_data SIZE_MIB OUT
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "disk_data.h"
 
 int main(int argc, char** argv) {
-    bool fine = argc == 3 || argc == 4;
-    const auto number = [&fine](const char* text) {
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(text, &end, 10);
-        fine = fine && *text != '\0' && *end == '\0';
-        return value;
-    };
-    const unsigned long mib = fine ? number(argv[1]) : 0;
-    const unsigned long seed = argc == 4 ? number(argv[3]) : 1;
-    if (!fine || mib == 0) {
-        std::cerr << "usage: brevel_make_disk_data SIZE_MIB OUT [SEED]\n";
+    const std::string size = argc == 3 ? argv[1] : "";
+    if (size.empty() || size.size() > 7 || size.find_first_not_of("0123456789") != size.npos ||
+        std::stoul(size) == 0) {
+        std::cerr << "usage: brevel_make_disk_data SIZE_MIB OUT\n";
         return 2;
     }
-    DiskData data(static_cast<unsigned>(seed),
-                  mib < 64 ? DiskData::Runs::Short : DiskData::Runs::Long);
+    const unsigned long mib = std::stoul(size);
+    DiskData data(1, mib < 64 ? DiskData::Runs::Short : DiskData::Runs::Long);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    Bytes block;
     for (unsigned long i = 0; i < mib && out; ++i) {
-        block.clear();
+        Bytes block;
         data.Append(1 << 20, block);
         out.write(reinterpret_cast<const char*>(block.data()),
                   static_cast<std::streamsize>(block.size()));
@@ -36,6 +28,6 @@ int main(int argc, char** argv) {
     out.close();
     if (!out) {
         std::cerr << "brevel_make_disk_data: cannot write " << argv[2] << "\n";
-        return 1;
     }
+    return out ? 0 : 1;
 }
